@@ -1,0 +1,31 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace MXF {
+namespace SDK {
+namespace MetaMetadata {
+
+// Layout of our binary dictionary files ("mxf_file.bin" and its siblings).
+// All integers are little-endian. The 16-byte header:
+//   offset 0   8 bytes  magic "VXMXFDIC"
+//   offset 8   u16      format version (kDictionaryFormatVersion)
+//   offset 10  u16      dictionary kind (0 standard, 1 AS-11, 2 IRT)
+//   offset 12  u32      number of entries that follow
+// The entries themselves are described beside the loader that reads them.
+constexpr char kDictionaryMagic[8] = {'V', 'X', 'M', 'X', 'F', 'D', 'I', 'C'};
+constexpr std::uint16_t kDictionaryFormatVersion = 1;
+constexpr std::size_t kDictionaryHeaderSize = 16;
+
+enum DictionaryKind : std::uint16_t {
+    kStandardDictionary = 0,
+    kAS11Dictionary = 1,
+    kIRTDictionary = 2,
+};
+
+// File names of the three kinds, in kind order.
+constexpr const char* kDictionaryFileNames[3] = {"mxf_file.bin", "mxf_file_as11.bin", "mxf_file_irt_temp.bin"};
+
+}  // namespace MetaMetadata
+}  // namespace SDK
+}  // namespace MXF

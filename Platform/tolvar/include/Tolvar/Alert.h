@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Tolvar/Export.h"
+
+namespace Tolvar {
+
+// Shows the host's alert for an exception that escaped a plug-in, unless
+// shownFlag is already set; sets the flag when it shows. Answers true when the
+// host asks the caller to throw the exception on.
+TOLVAR_API bool ThrowAfterUnhandledExceptionAlert(bool& shownFlag, const std::string& text);
+
+// Host-side control: whether shown alerts ask for a rethrow, and the alerts shown so far.
+TOLVAR_API void SetAlertAnswer(bool rethrow);
+TOLVAR_API std::vector<std::string> ShownAlerts();
+TOLVAR_API void ClearShownAlerts();
+
+}  // namespace Tolvar
