@@ -1,0 +1,43 @@
+#include "TestHost.h"
+
+#include <cstdlib>
+
+#include "RecordBuilders.h"
+#include "brellcore/debug/DebugDatabase.h"
+#include "hostsdk/Selectors.h"
+
+namespace VexiloHost {
+
+std::string TestHost::DefaultPluginPath()
+{
+    if (const char* path = std::getenv("VEXILO_PLUGIN"); path && *path)
+        return path;
+    return PluginLibrary::BesideExecutable("vexilo.so");
+}
+
+TestHost::TestHost(const std::string& pluginPath) : mPlugin(std::make_unique<PluginLibrary>(pluginPath)) {}
+
+std::int32_t TestHost::Call(std::int32_t selector, std::intptr_t param1, std::intptr_t param2)
+{
+    return mPlugin->Call(selector, mParams.Record(), param1, param2);
+}
+
+std::int32_t TestHost::Init(GuardedRecord& importerInfo)
+{
+    return Call(hostsdk::kSelectorInit, importerInfo.Argument(), 0);
+}
+
+std::int32_t TestHost::Init()
+{
+    GuardedRecord record = MakeImporterInfoRecord();
+    return Init(record);
+}
+
+std::int32_t TestHost::Shutdown() { return Call(hostsdk::kSelectorShutdown, 0, 0); }
+
+void TestHost::SetSetting(const std::string& key, const std::string& value)
+{
+    brellcore::debug::DebugDatabase::Instance().SetEntry(key, value);
+}
+
+}  // namespace VexiloHost

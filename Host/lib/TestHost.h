@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "BasicSuiteHost.h"
+#include "GuardedRecord.h"
+#include "PluginLibrary.h"
+#include "StandardParameters.h"
+
+namespace VexiloHost {
+
+// A host session: the loaded plug-in with its standard parameters, driven
+// selector by selector.
+class TestHost {
+public:
+    // The plug-in named by VEXILO_PLUGIN, else vexilo.so beside the executable.
+    static std::string DefaultPluginPath();
+
+    explicit TestHost(const std::string& pluginPath = DefaultPluginPath());
+
+    std::int32_t Call(std::int32_t selector, std::intptr_t param1, std::intptr_t param2);
+    // Selector 0 with the record given, or with a fresh importer-information record.
+    std::int32_t Init(GuardedRecord& importerInfo);
+    std::int32_t Init();
+    // Selector 1.
+    std::int32_t Shutdown();
+
+    PluginLibrary& Plugin() { return *mPlugin; }
+    StandardParameters& Params() { return mParams; }
+    BasicSuiteHost& Suites() { return BasicSuiteHost::Instance(); }
+
+    // Sets a debug-database entry the plug-in reads (wins over VEXILO_SETTINGS).
+    static void SetSetting(const std::string& key, const std::string& value);
+
+private:
+    StandardParameters mParams;
+    std::unique_ptr<PluginLibrary> mPlugin;
+};
+
+}  // namespace VexiloHost

@@ -1,0 +1,169 @@
+// vexilo-host: loads the plug-in the way a host does and drives its selectors
+// for one file, printing what happened.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HostText.h"
+#include "RecordBuilders.h"
+#include "TestHost.h"
+#include "brellcore/debug/DebugDatabase.h"
+#include "brellcore/debug/Trace.h"
+#include "hostsdk/ResultCodes.h"
+#include "hostsdk/Selectors.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitFailure = 1;
+
+struct Options {
+    std::string plugin;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::pair<std::string, int>> traces;
+    std::string command;
+    std::string file;
+};
+
+void PrintUsage(std::FILE* to)
+{
+    std::fprintf(to,
+                 "usage: vexilo-host [--plugin PATH] [--set Key=Value]... [--trace CATEGORY:LEVEL]... COMMAND FILE\n"
+                 "\n"
+                 "Loads the Vexilo plug-in (by default vexilo.so beside this program), initialises it and\n"
+                 "asks it to open FILE.\n"
+                 "\n"
+                 "commands:\n"
+                 "  info FILE   open FILE and report what it holds\n"
+                 "  open FILE   open FILE and close it again\n"
+                 "\n"
+                 "options:\n"
+                 "  --plugin PATH            the plug-in library to load\n"
+                 "  --set Key=Value          a setting of the plug-in; wins over VEXILO_SETTINGS\n"
+                 "  --trace CATEGORY:LEVEL   trace CATEGORY up to LEVEL (1-9) to standard error\n");
+}
+
+bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
+{
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool takesValue = argument == "--plugin" || argument == "--set" || argument == "--trace";
+        if (takesValue && i + 1 >= argc) {
+            error = argument + " needs a value";
+            return false;
+        }
+        if (argument == "--plugin") {
+            options.plugin = argv[++i];
+        } else if (argument == "--set") {
+            const std::string setting = argv[++i];
+            const std::size_t equals = setting.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                error = "--set wants Key=Value, not '" + setting + "'";
+                return false;
+            }
+            options.settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+        } else if (argument == "--trace") {
+            const std::string trace = argv[++i];
+            const std::size_t colon = trace.rfind(':');
+            char* end = nullptr;
+            const long level = colon == std::string::npos ? -1 : std::strtol(trace.c_str() + colon + 1, &end, 10);
+            if (colon == std::string::npos || colon == 0 || !end || *end != '\0' || level < 0 || level > 9) {
+                error = "--trace wants CATEGORY:LEVEL with a level of 0 to 9, not '" + trace + "'";
+                return false;
+            }
+            options.traces.emplace_back(trace.substr(0, colon), static_cast<int>(level));
+        } else if (argument == "--help" || argument == "-h") {
+            PrintUsage(stdout);
+            std::exit(0);
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            error = "unknown option " + argument;
+            return false;
+        } else {
+            positional.push_back(argument);
+        }
+    }
+    if (positional.size() != 2) {
+        error = "expected a command and a file";
+        return false;
+    }
+    options.command = positional[0];
+    options.file = positional[1];
+    if (options.command != "info" && options.command != "open") {
+        error = "unknown command " + options.command;
+        return false;
+    }
+    return true;
+}
+
+int Run(const Options& options)
+{
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(options.file, ignored)) {
+        std::fprintf(stderr, "vexilo-host: %s: no such file\n", options.file.c_str());
+        return kExitFailure;
+    }
+
+    // The environment's settings are read first, so the command line wins.
+    brellcore::debug::DebugDatabase& settings = brellcore::debug::DebugDatabase::Instance();
+    for (const auto& [key, value] : options.settings)
+        settings.SetEntry(key, value);
+    for (const auto& [category, level] : options.traces)
+        brellcore::debug::SetTraceLevel(category, level);
+
+    const std::string pluginPath =
+        options.plugin.empty() ? VexiloHost::PluginLibrary::BesideExecutable("vexilo.so") : options.plugin;
+    VexiloHost::TestHost host(pluginPath);
+
+    const std::int32_t init = host.Init();
+    if (init != hostsdk::kResultInitSucceeded) {
+        std::fprintf(stderr, "vexilo-host: the plug-in %s did not initialise (answer %d)\n", pluginPath.c_str(),
+                     init);
+        return kExitFailure;
+    }
+    std::printf("vexilo-host: loaded the plug-in %s; it initialised (answer %d)\n", pluginPath.c_str(), init);
+
+    const std::filesystem::path absolute = std::filesystem::absolute(options.file, ignored);
+    VexiloHost::OpenRequest open(VexiloHost::ToUtf16(absolute.string()));
+    const std::int32_t opened =
+        host.Call(hostsdk::kSelectorOpenFile, open.Result().Argument(), open.Record().Argument());
+    int exitCode = 0;
+    if (opened == hostsdk::kResultSuccess && open.Importer()) {
+        std::printf("vexilo-host: opened %s\n", options.file.c_str());
+        if (options.command == "info")
+            std::printf("vexilo-host: file information is not built yet\n");
+        host.Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(open.Importer()));
+        host.Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(open.Importer()));
+    } else if (opened == hostsdk::kResultBadFile) {
+        std::printf("vexilo-host: the plug-in refused to open %s (answer %d): opening files is not built yet\n",
+                    options.file.c_str(), opened);
+    } else {
+        std::fprintf(stderr, "vexilo-host: the open of %s failed (answer %d)\n", options.file.c_str(), opened);
+        exitCode = kExitFailure;
+    }
+    host.Shutdown();
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    std::string error;
+    if (!ParseArguments(argc, argv, options, error)) {
+        std::fprintf(stderr, "vexilo-host: %s\n\n", error.c_str());
+        PrintUsage(stderr);
+        return kExitUsage;
+    }
+    try {
+        return Run(options);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "vexilo-host: %s\n", failure.what());
+        return kExitFailure;
+    }
+}

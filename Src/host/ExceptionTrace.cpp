@@ -1,0 +1,25 @@
+#include "host/ExceptionTrace.h"
+
+namespace Vexilo {
+
+void TraceCaughtException(TraceSite& site, const char* operation, const MXF::SDK::Exceptions::BaseException& error)
+{
+    if (site.Enabled())
+        TraceLine(site) << "Vexilo caught the following exception during " << operation << "(): " << error.message()
+                        << TraceEnd;
+}
+
+void TraceCaughtException(TraceSite& site, const char* operation, const std::exception& error)
+{
+    if (site.Enabled())
+        TraceLine(site) << "Vexilo caught the following exception during " << operation << "(): " << error.what()
+                        << TraceEnd;
+}
+
+void TraceUnknownException(TraceSite& site, const char* operation)
+{
+    if (site.Enabled())
+        TraceLine(site) << "Vexilo caught an unknown exception during " << operation << "()" << TraceEnd;
+}
+
+}  // namespace Vexilo
