@@ -92,11 +92,11 @@ TEST(Executor, LastReferenceMayBeDroppedInsideItsOwnTask)
     for (bool sub : {false, true}) {
         std::promise<void> finished;
         std::atomic<int> later{0};
+        Gate start(false);
         {
             ExecutorPtr pool = CreateIOBoundExecutor(2);
             ExecutorPtr executor = sub ? CreateSubExecutor(pool, 1) : pool;
             auto holder = std::make_shared<ExecutorPtr>(executor);
-            Gate start(false);
             executor->Post([holder, &start, &finished] {
                 start.PassThrough(-1);
                 holder->reset();

@@ -1,11 +1,13 @@
 #include "Tolvar/Allocator.h"
 
-#include <new>
+#include "brellcore/memory/SmallBlockAllocator.h"
 
 namespace Tolvar {
 
-void* Allocator::Allocate(std::size_t size) { return ::operator new(size); }
+// Counts and other small shared records come and go often; the core library's
+// small-block pools serve them.
+void* Allocator::Allocate(std::size_t size) { return brellcore::memory::SmallBlockAllocator::Allocate(size); }
 
-void Allocator::Dispose(void* pointer, std::size_t size) { ::operator delete(pointer, size); }
+void Allocator::Dispose(void* pointer, std::size_t size) { brellcore::memory::SmallBlockAllocator::Dispose(pointer, size); }
 
 }  // namespace Tolvar

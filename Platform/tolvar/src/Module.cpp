@@ -22,9 +22,17 @@ int Module::LiveCount() { return sLiveModules.load(); }
 
 int Module::Create(void* instance, ObjectPtr<Module, AtomicValue>* out)
 {
-    void* countMemory = Allocator::Allocate(sizeof(AtomicValue));
+    // Nothing is stored until both parts exist, so a failed allocation leaks nothing.
+    Module* module = new LibraryModule(instance);
+    void* countMemory = nullptr;
+    try {
+        countMemory = Allocator::Allocate(sizeof(AtomicValue));
+    } catch (...) {
+        delete module;
+        throw;
+    }
     out->mCount = new (countMemory) AtomicValue(1);
-    out->mObject = new LibraryModule(instance);
+    out->mObject = module;
     return 0;
 }
 
@@ -32,7 +40,7 @@ void ReleaseModule(ObjectPtr<Module, AtomicValue>& module)
 {
     if (!module.mCount)
         return;
-    if (module.mCount->fetch_sub(1) == 1) {
+    if (module.mCount->fetch_sub(1, std::memory_order_acq_rel) == 1) {
         delete module.mObject;
         module.mCount->~AtomicValue();
         Allocator::Dispose(module.mCount, sizeof(AtomicValue));

@@ -1,6 +1,7 @@
 #include "brellcore/memory/SmallBlockAllocator.h"
 
 #include <mutex>
+#include <new>
 
 namespace brellcore {
 namespace memory {
@@ -16,6 +17,10 @@ constexpr bool kPooling = false;  // let the sanitizers see every block's life
 #else
 constexpr bool kPooling = true;
 #endif
+
+// Larger requests cannot be met on any machine this runs on; refusing them here
+// gives std::bad_alloc even under sanitizers, which would abort instead.
+constexpr std::size_t kMaxRequest = std::size_t{1} << 40;
 
 struct FreeBlock {
     FreeBlock* mNext;
@@ -40,6 +45,8 @@ std::size_t ClassIndex(std::size_t size) { return size == 0 ? 0 : (size - 1) / k
 
 void* SmallBlockAllocator::Allocate(std::size_t size)
 {
+    if (size > kMaxRequest)
+        throw std::bad_alloc();
     if (!kPooling || size > kMaxPooledSize)
         return ::operator new(size == 0 ? 1 : size);
     const std::size_t index = ClassIndex(size);

@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::size_t kMaxPooledBuffers = 16;
 constexpr std::size_t kMaxPooledBytes = std::size_t{256} << 20;
+// Larger requests cannot be met on any machine this runs on; refusing them here
+// gives std::bad_alloc even under sanitizers, which would abort instead.
+constexpr std::size_t kMaxRequest = std::size_t{1} << 40;
 
 struct Pooled {
     std::uint8_t* mBuffer;
@@ -90,6 +93,8 @@ std::uint8_t* RecycledMemory::Allocate(std::size_t size)
         return Buffer();
     }
     Release();
+    if (size > kMaxRequest)
+        throw std::bad_alloc();
     Pooled pooled{};
     if (!TakeFromPool(size, pooled)) {
         pooled.mBuffer = static_cast<std::uint8_t*>(::operator new(size));
