@@ -1,0 +1,275 @@
+#include "file/CustomFileDataSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+#include "MXF/SDK/Exceptions/Exceptions.h"
+#include "brellcore/filesupport/PathText.h"
+#include "brellcore/text/Unicode.h"
+
+namespace MXFUtils {
+
+namespace {
+
+constexpr const char* kSourceName = "CustomFileDataSource";
+constexpr const char* kCannotAccess = "Cannot access file";
+constexpr const char* kBadPosition = "Cannot move to that position in the file";
+constexpr const char* kTimeoutExceeded = "File parsing operation exceeded failsafe timeout";
+// The clock is looked at when the count of reads since the last look exceeds this.
+constexpr std::int32_t kReadsBetweenClockChecks = 100;
+// Largest position a file can have.
+constexpr std::uint64_t kMaxPosition = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+
+[[noreturn]] void ThrowIOError(const char* message, int line)
+{
+    throw MXF::SDK::Exceptions::IOError(message, kSourceName, line);
+}
+
+}  // namespace
+
+std::uint32_t CustomFileDataSource::BoundedBufferSize(std::uint32_t requested)
+{
+    return std::clamp(requested, kMinBufferSize, kMaxBufferSize);
+}
+
+std::int64_t CustomFileDataSource::SystemWallClock() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+CustomFileDataSource::CustomFileDataSource(const std::wstring& path, std::uint32_t bufferSize)
+    : CustomFileDataSource(brellcore::text::WcharToUTF16(path), bufferSize)
+{
+}
+
+CustomFileDataSource::CustomFileDataSource(const std::u16string& path, std::uint32_t bufferSize)
+    : mPath(path),
+      mFileSystemPath(brellcore::filesupport::ToNativePath(path)),
+      mBufferSize(BoundedBufferSize(bufferSize)),
+      mWallClock(&SystemWallClock)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    OpenLocked();
+}
+
+CustomFileDataSource::~CustomFileDataSource()
+{
+    if (mFile >= 0)
+        ::close(mFile);
+}
+
+void CustomFileDataSource::OpenLocked()
+{
+    if (mFile >= 0) {
+        ::close(mFile);
+        mFile = -1;
+    }
+    // A plain read-only open takes no lock on the file, so the program that
+    // writes a growing file can keep writing it.
+    int file;
+    do {
+        file = ::open(mFileSystemPath.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (file < 0 && errno == EINTR);
+    if (file < 0)
+        ThrowIOError(kCannotAccess, __LINE__);
+    struct stat info {};
+    if (::fstat(file, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(file);
+        ThrowIOError(kCannotAccess, __LINE__);
+    }
+    mFile = file;
+    // What was buffered before the handle went back may have been rewritten
+    // since (writers patch their header partition when they finish).
+    mBufferLength = 0;
+}
+
+void CustomFileDataSource::EnsureOpenLocked()
+{
+    if (mFile < 0)
+        OpenLocked();
+}
+
+void CustomFileDataSource::EnsureOpen()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    EnsureOpenLocked();
+}
+
+bool CustomFileDataSource::IsFileOpen() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mFile >= 0;
+}
+
+void CustomFileDataSource::CloseFile()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    if (mFile < 0)
+        return;
+    ::close(mFile);
+    mFile = -1;
+    mBufferLength = 0;
+}
+
+void CustomFileDataSource::SetFailSafeDeadline(std::int64_t deadline)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    mDeadline = deadline;
+    mReadCounter = 0;
+}
+
+void CustomFileDataSource::SetWallClock(WallClock clock)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    mWallClock = clock ? clock : &SystemWallClock;
+}
+
+std::uint64_t CustomFileDataSource::SizeLocked() const
+{
+    struct stat info {};
+    // While the handle is given back the size comes from the path, so a reader
+    // asking how much is left sees the file, not a premature end.
+    const int result = mFile >= 0 ? ::fstat(mFile, &info) : ::stat(mFileSystemPath.c_str(), &info);
+    if (result != 0 || info.st_size < 0)
+        return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::uint64_t CustomFileDataSource::SizeOnDisk() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return SizeLocked();
+}
+
+std::uint64_t CustomFileDataSource::BytesReadFromFile() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mBytesReadFromFile;
+}
+
+std::uint64_t CustomFileDataSource::absoluteOffset() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mPosition;
+}
+
+std::uint64_t CustomFileDataSource::remaining() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    const std::uint64_t size = SizeLocked();
+    return size > mPosition ? size - mPosition : 0;
+}
+
+bool CustomFileDataSource::endOfStream() const { return remaining() == 0; }
+
+std::uint64_t CustomFileDataSource::ReadFromFile(std::uint8_t* buffer, std::uint64_t count, std::uint64_t offset)
+{
+    std::uint64_t done = 0;
+    while (done < count) {
+        if (offset + done > kMaxPosition)
+            break;
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, 1u << 30));
+        const ssize_t got = ::pread(mFile, buffer + done, chunk, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowIOError(kCannotAccess, __LINE__);
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::uint64_t>(got);
+    }
+    mBytesReadFromFile += done;
+    return done;
+}
+
+std::uint64_t CustomFileDataSource::ReadLocked(std::uint8_t* buffer, std::uint64_t count)
+{
+    std::uint64_t done = 0;
+    while (done < count) {
+        const std::uint64_t position = mPosition + done;
+        if (position >= mBufferStart && position < mBufferStart + mBufferLength) {
+            const std::uint64_t inBuffer = mBufferStart + mBufferLength - position;
+            const std::uint64_t take = std::min(inBuffer, count - done);
+            std::memcpy(buffer + done, mBuffer.data() + (position - mBufferStart), static_cast<std::size_t>(take));
+            done += take;
+            continue;
+        }
+        const std::uint64_t left = count - done;
+        if (left >= mBufferSize) {
+            done += ReadFromFile(buffer + done, left, position);
+            break;
+        }
+        if (mBuffer.size() != mBufferSize)
+            mBuffer.resize(mBufferSize);
+        mBufferStart = position;
+        mBufferLength = static_cast<std::size_t>(ReadFromFile(mBuffer.data(), mBufferSize, position));
+        if (mBufferLength == 0)
+            break;
+    }
+    mPosition += done;
+    return done;
+}
+
+void CustomFileDataSource::CheckDeadline()
+{
+    if (mDeadline == 0)
+        return;
+    const std::int32_t previousCount = mReadCounter++;
+    if (previousCount <= kReadsBetweenClockChecks)
+        return;
+    mReadCounter = 0;
+    if (mWallClock() > mDeadline) {
+        mDeadline = 0;
+        ThrowIOError(kTimeoutExceeded, __LINE__);
+    }
+}
+
+std::uint64_t CustomFileDataSource::read(std::uint8_t* buffer, std::uint64_t count)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    EnsureOpenLocked();
+    const std::uint64_t done = ReadLocked(buffer, count);
+    CheckDeadline();
+    return done;
+}
+
+void CustomFileDataSource::SetPositionLocked(std::uint64_t position)
+{
+    if (position > kMaxPosition)
+        ThrowIOError(kBadPosition, __LINE__);
+    mPosition = position;
+}
+
+std::uint64_t CustomFileDataSource::seek(std::uint64_t position)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    EnsureOpenLocked();
+    SetPositionLocked(position);
+    return mPosition;
+}
+
+std::uint64_t CustomFileDataSource::skip(std::uint64_t count)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    if (count == 0)
+        return 0;
+    EnsureOpenLocked();
+    if (count > kMaxPosition - std::min(mPosition, kMaxPosition))
+        ThrowIOError(kBadPosition, __LINE__);
+    SetPositionLocked(mPosition + count);
+    return count;
+}
+
+void CustomFileDataSource::discard()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    EnsureOpenLocked();
+    SetPositionLocked(SizeLocked());
+}
+
+}  // namespace MXFUtils

@@ -1,0 +1,100 @@
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace MXFUtils {
+
+// The random-access source through which the plug-in's MXF readers read a file.
+// On top of a plain read-only handle it keeps a read buffer, can give its
+// handle back at any time and reopen transparently at the same position, and
+// can carry a wall-clock deadline after which reads fail, so that parsing a
+// damaged or endless file cannot run for ever.
+//
+// Other writers may keep appending to the file while it is read: the size is
+// taken afresh on every question.
+class CustomFileDataSource {
+public:
+    // Read buffers outside this range are refused in favour of the nearest bound.
+    static constexpr std::uint32_t kMinBufferSize = 4096;
+    static constexpr std::uint32_t kMaxBufferSize = 64u * 1024u * 1024u;
+    static std::uint32_t BoundedBufferSize(std::uint32_t requested);
+
+    // The deadline clock: seconds since 1970-01-01 UTC.
+    using WallClock = std::int64_t (*)();
+    static std::int64_t SystemWallClock();
+
+    // Opens the file at once; throws IOError "Cannot access file" when it cannot.
+    CustomFileDataSource(const std::wstring& path, std::uint32_t bufferSize);
+    CustomFileDataSource(const std::u16string& path, std::uint32_t bufferSize);
+    virtual ~CustomFileDataSource();
+    CustomFileDataSource(const CustomFileDataSource&) = delete;
+    CustomFileDataSource& operator=(const CustomFileDataSource&) = delete;
+
+    // Gives the operating-system handle back; the position is kept and the next
+    // access reopens the file there. Nothing when already closed.
+    virtual void CloseFile();
+    // Reopens a closed file at its position; nothing when open.
+    void EnsureOpen();
+    bool IsFileOpen() const;
+
+    // After DEADLINE (seconds since 1970, 0 = none) a read fails with IOError
+    // "File parsing operation exceeded failsafe timeout". The clock is read on
+    // every 102nd read only.
+    void SetFailSafeDeadline(std::int64_t deadline);
+    void SetWallClock(WallClock clock);
+
+    // The file's size now; 0 when it cannot be had.
+    std::uint64_t SizeOnDisk() const;
+    const std::u16string& GetPath() const { return mPath; }
+    std::uint32_t GetBufferSize() const { return mBufferSize; }
+    // Bytes fetched from the file itself, read-ahead included.
+    std::uint64_t BytesReadFromFile() const;
+
+    // The random-access data-source interface of the MXF library.
+    std::uint64_t absoluteOffset() const;
+    bool endOfStream() const;
+    // Bytes read, fewer only at the end of the file. Throws IOError when the
+    // file cannot be read or the deadline has passed.
+    std::uint64_t read(std::uint8_t* buffer, std::uint64_t count);
+    // Moves forward; answers the count, or throws IOError when the position
+    // would leave the range a file can have.
+    std::uint64_t skip(std::uint64_t count);
+    // Bytes from the position to the end of the file as it is now; 0 at or
+    // beyond the end.
+    std::uint64_t remaining() const;
+    // Moves to the end of the file.
+    void discard();
+    // Moves to POSITION; answers it, or throws IOError when a file cannot have it.
+    std::uint64_t seek(std::uint64_t position);
+
+private:
+    void OpenLocked();
+    void EnsureOpenLocked();
+    std::uint64_t SizeLocked() const;
+    std::uint64_t ReadLocked(std::uint8_t* buffer, std::uint64_t count);
+    std::uint64_t ReadFromFile(std::uint8_t* buffer, std::uint64_t count, std::uint64_t offset);
+    void CheckDeadline();
+    void SetPositionLocked(std::uint64_t position);
+
+    // The owner serialises its calls, but another thread may release the handle
+    // at any moment (a clip keeps only the file it reads open); the lock keeps
+    // that from pulling the handle from under a read.
+    mutable std::mutex mLock;
+    const std::u16string mPath;
+    const std::string mFileSystemPath;
+    int mFile = -1;
+    std::uint32_t mBufferSize;
+    std::int64_t mDeadline = 0;
+    std::int32_t mReadCounter = 0;
+    WallClock mWallClock;
+    // Kept while the handle is given back, so a reopen continues here.
+    std::uint64_t mPosition = 0;
+    std::vector<std::uint8_t> mBuffer;
+    std::uint64_t mBufferStart = 0;
+    std::size_t mBufferLength = 0;
+    std::uint64_t mBytesReadFromFile = 0;
+};
+
+}  // namespace MXFUtils

@@ -1,0 +1,51 @@
+#pragma once
+#include <memory>
+
+#include "file/LookupTableMap.h"
+#include "file/MediaFileStatus.h"
+
+class PartitionScanner;
+
+namespace MXF {
+namespace SDK {
+namespace Metadata {
+class PartitionMetadata;
+}
+}  // namespace SDK
+}  // namespace MXF
+
+namespace Vexilo {
+class IndexTable;
+// Header metadata shared by every opener of a path.
+using SharedPartitionMetadata = std::shared_ptr<MXF::SDK::Metadata::PartitionMetadata>;
+}  // namespace Vexilo
+
+// The process-wide tables of what is learnt once per path. Each is made on its
+// first use and lives until the library is unloaded; entries are kept for the
+// whole time, so the next open of a path finds them.
+
+class MediaFileStatusTable : public LookupTableMap<std::shared_ptr<MediaFileStatus>> {
+public:
+    static MediaFileStatusTable& Instance();
+};
+
+namespace Vexilo {
+
+class MetaIndexTable : public LookupTableMap<std::shared_ptr<IndexTable>> {
+public:
+    static MetaIndexTable& Instance();
+};
+
+// The one table whose entries leave again: a growing file's header metadata is
+// dropped on close, so the next open reads it anew.
+class PartitionMetadataTable : public LookupTableMap<SharedPartitionMetadata> {
+public:
+    static PartitionMetadataTable& Instance();
+};
+
+class PartitionScannerTable : public LookupTableMap<std::shared_ptr<PartitionScanner>> {
+public:
+    static PartitionScannerTable& Instance();
+};
+
+}  // namespace Vexilo
