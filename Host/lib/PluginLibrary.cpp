@@ -6,8 +6,8 @@
 #include <climits>
 #include <stdexcept>
 
-#include "HostText.h"
 #include "Tolvar/DirectoryRegistry.h"
+#include "brellcore/text/Unicode.h"
 
 namespace VexiloHost {
 
@@ -27,7 +27,7 @@ PluginLibrary::PluginLibrary(const std::string& path)
         mHandle = nullptr;
         throw std::runtime_error("the plug-in " + path + " has no " + hostsdk::kImportEntryName);
     }
-    Tolvar::DirectoryRegistry::SetDefaultBase(ToUtf16(Folder()));
+    Tolvar::DirectoryRegistry::SetDefaultBase(brellcore::text::UTF8to16(Folder()));
 }
 
 PluginLibrary::~PluginLibrary() { Unload(); }

@@ -8,11 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "HostText.h"
 #include "RecordBuilders.h"
 #include "TestHost.h"
+#include "Tolvar/DirectoryRegistry.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "brellcore/debug/Trace.h"
+#include "brellcore/text/Unicode.h"
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"
 
@@ -23,6 +24,7 @@ constexpr int kExitFailure = 1;
 
 struct Options {
     std::string plugin;
+    std::string dictionaries;
     std::vector<std::pair<std::string, std::string>> settings;
     std::vector<std::pair<std::string, int>> traces;
     std::string command;
@@ -32,7 +34,8 @@ struct Options {
 void PrintUsage(std::FILE* to)
 {
     std::fprintf(to,
-                 "usage: vexilo-host [--plugin PATH] [--set Key=Value]... [--trace CATEGORY:LEVEL]... COMMAND FILE\n"
+                 "usage: vexilo-host [--plugin PATH] [--dictionaries FOLDER] [--set Key=Value]...\n"
+                 "                   [--trace CATEGORY:LEVEL]... COMMAND FILE\n"
                  "\n"
                  "Loads the Vexilo plug-in (by default vexilo.so beside this program), initialises it and\n"
                  "asks it to open FILE.\n"
@@ -43,6 +46,7 @@ void PrintUsage(std::FILE* to)
                  "\n"
                  "options:\n"
                  "  --plugin PATH            the plug-in library to load\n"
+                 "  --dictionaries FOLDER    the MXF dictionaries folder (default: beside the plug-in)\n"
                  "  --set Key=Value          a setting of the plug-in; wins over VEXILO_SETTINGS\n"
                  "  --trace CATEGORY:LEVEL   trace CATEGORY up to LEVEL (1-9) to standard error\n");
 }
@@ -52,13 +56,16 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        const bool takesValue = argument == "--plugin" || argument == "--set" || argument == "--trace";
+        const bool takesValue =
+            argument == "--plugin" || argument == "--dictionaries" || argument == "--set" || argument == "--trace";
         if (takesValue && i + 1 >= argc) {
             error = argument + " needs a value";
             return false;
         }
         if (argument == "--plugin") {
             options.plugin = argv[++i];
+        } else if (argument == "--dictionaries") {
+            options.dictionaries = argv[++i];
         } else if (argument == "--set") {
             const std::string setting = argv[++i];
             const std::size_t equals = setting.find('=');
@@ -118,6 +125,9 @@ int Run(const Options& options)
     const std::string pluginPath =
         options.plugin.empty() ? VexiloHost::PluginLibrary::BesideExecutable("vexilo.so") : options.plugin;
     VexiloHost::TestHost host(pluginPath);
+    if (!options.dictionaries.empty())
+        Tolvar::DirectoryRegistry::RegisterDirectory(
+            u"dictionaries", brellcore::text::UTF8to16(std::filesystem::absolute(options.dictionaries, ignored).string()));
 
     const std::int32_t init = host.Init();
     if (init != hostsdk::kResultInitSucceeded) {
@@ -128,7 +138,7 @@ int Run(const Options& options)
     std::printf("vexilo-host: loaded the plug-in %s; it initialised (answer %d)\n", pluginPath.c_str(), init);
 
     const std::filesystem::path absolute = std::filesystem::absolute(options.file, ignored);
-    VexiloHost::OpenRequest open(VexiloHost::ToUtf16(absolute.string()));
+    VexiloHost::OpenRequest open(brellcore::text::UTF8to16(absolute.string()));
     const std::int32_t opened =
         host.Call(hostsdk::kSelectorOpenFile, open.Result().Argument(), open.Record().Argument());
     int exitCode = 0;

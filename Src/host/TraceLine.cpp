@@ -2,7 +2,7 @@
 
 #include "brellcore/debug/Trace.h"
 #include "brellcore/threads/ThreadID.h"
-#include "host/Utf8Text.h"
+#include "brellcore/text/Unicode.h"
 
 namespace Vexilo {
 
@@ -36,7 +36,7 @@ TraceLine::~TraceLine()
 
 TraceLine& TraceLine::operator<<(std::u16string_view text)
 {
-    mStream << ToUtf8(text);
+    mStream << brellcore::text::UTF16to8(text);
     return *this;
 }
 

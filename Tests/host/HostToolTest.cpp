@@ -70,3 +70,23 @@ TEST(HostTool, MissingPluginFails)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("cannot load the plug-in /no/such/vexilo.so"), std::string::npos) << run.output;
 }
+
+// The host names another dictionaries folder; without the files in it the
+// plug-in cannot initialise, and its trace of why reaches standard error.
+TEST(HostTool, TraceOfAFailedInitialisation)
+{
+    VexiloTest::TempDir empty;
+    const std::string clip = VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf").string();
+    const std::string arguments =
+        "--dictionaries " + Quoted(empty.path().string()) + " --trace Vexilo:5 info " + Quoted(clip);
+    const ToolRun run = RunTool(arguments);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("did not initialise (answer 13)"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("> <Vexilo> <5> Vexilo caught the following exception during InitWithSuites(): "),
+              std::string::npos)
+        << run.output;
+
+    // Traced only when asked for.
+    const ToolRun quiet = RunTool("--dictionaries " + Quoted(empty.path().string()) + " info " + Quoted(clip));
+    EXPECT_EQ(quiet.output.find("InitWithSuites"), std::string::npos) << quiet.output;
+}

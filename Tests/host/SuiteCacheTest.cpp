@@ -5,6 +5,7 @@
 
 #include "BasicSuiteHost.h"
 #include "host/SuiteCache.h"
+#include "hostsdk/SuiteNames.h"
 
 using Vexilo::SuiteCache;
 using VexiloHost::BasicSuiteHost;
@@ -158,5 +159,5 @@ TEST_F(SuiteCacheTest, ConcurrentFirstRequestsAskTheHostOnce)
 
 TEST(SuiteGetter, NullBeforeInitialisation)
 {
-    EXPECT_EQ(Vexilo::GetSuite("Selvane Legacy Suite", 1), nullptr);
+    EXPECT_EQ(Vexilo::GetSuite(hostsdk::kLegacySuite, hostsdk::kLegacySuiteVersion), nullptr);
 }

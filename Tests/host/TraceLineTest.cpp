@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TraceCapture.h"
 #include "brellcore/threads/ThreadID.h"
@@ -84,4 +87,29 @@ TEST(TraceLine, SiteAsksAgainOnlyWhenTheChangeCountMoves)
     capture.Enable("Vexilo", 3);
     EXPECT_TRUE(site.Enabled());
     EXPECT_TRUE(site.Enabled());
+}
+
+// Sites are traced from many host threads while the settings change; every
+// line that is written is whole (the thread sanitizer checks the site's state).
+TEST(TraceLine, ConcurrentTracesWhileSettingsChange)
+{
+    VexiloHost::TraceCapture capture;
+    std::atomic<bool> stop{false};
+    std::thread toggler([&] {
+        for (int i = 0; i < 200; ++i)
+            capture.Enable("Vexilo", i % 2 ? 7 : 0);
+        stop = true;
+    });
+    std::vector<std::thread> tracers;
+    for (int t = 0; t < 4; ++t)
+        tracers.emplace_back([&] {
+            int writes = 0;
+            while (!stop)
+                TraceAtLevel7(&writes);
+        });
+    toggler.join();
+    for (auto& thread : tracers)
+        thread.join();
+    for (const std::string& line : capture.Lines())
+        EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
 }
