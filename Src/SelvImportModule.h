@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <exception>
 
@@ -61,10 +62,11 @@ public:
     static Vexilo::ModulePtr& Module() { return Vexilo::ModuleObject(); }
 
     // Whether the alert of each kind has been shown; each kind is shown once
-    // per process. Set by the host's alert under its own lock.
-    static inline bool sStdExceptionAlertShown = false;
-    static inline bool sOtherExceptionAlertShown = false;
-    static inline bool sCreationAlertShown = false;
+    // per process. Set by the host's alert under its own lock; atomic, as host
+    // threads may fail at the same time.
+    static inline std::atomic<bool> sStdExceptionAlertShown{false};
+    static inline std::atomic<bool> sOtherExceptionAlertShown{false};
+    static inline std::atomic<bool> sCreationAlertShown{false};
 
 private:
     static void Route(Vexilo::ModulePtr* module, std::int32_t selector, void* stdParms, std::intptr_t param1,
