@@ -151,20 +151,20 @@ std::uint64_t CustomFileDataSource::BytesReadFromFile() const
     return mBytesReadFromFile;
 }
 
-std::uint64_t CustomFileDataSource::absoluteOffset() const
+std::uint64_t CustomFileDataSource::absoluteOffset()
 {
     std::lock_guard<std::mutex> lock(mLock);
     return mPosition;
 }
 
-std::uint64_t CustomFileDataSource::remaining() const
+std::uint64_t CustomFileDataSource::remaining()
 {
     std::lock_guard<std::mutex> lock(mLock);
     const std::uint64_t size = SizeLocked();
     return size > mPosition ? size - mPosition : 0;
 }
 
-bool CustomFileDataSource::endOfStream() const { return remaining() == 0; }
+bool CustomFileDataSource::endOfStream() { return remaining() == 0; }
 
 std::uint64_t CustomFileDataSource::ReadFromFile(std::uint8_t* buffer, std::uint64_t count, std::uint64_t offset)
 {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "MXF/SDK/DataIO/DataSource.h"
+
 namespace MXFUtils {
 
 // The random-access source through which the plug-in's MXF readers read a file.
@@ -14,7 +16,7 @@ namespace MXFUtils {
 //
 // Other writers may keep appending to the file while it is read: the size is
 // taken afresh on every question.
-class CustomFileDataSource {
+class CustomFileDataSource : public MXF::SDK::DataIO::RandomAccessDataSource {
 public:
     // Read buffers outside this range are refused in favour of the nearest bound.
     static constexpr std::uint32_t kMinBufferSize = 4096;
@@ -28,7 +30,7 @@ public:
     // Opens the file at once; throws IOError "Cannot access file" when it cannot.
     CustomFileDataSource(const std::wstring& path, std::uint32_t bufferSize);
     CustomFileDataSource(const std::u16string& path, std::uint32_t bufferSize);
-    virtual ~CustomFileDataSource();
+    ~CustomFileDataSource() override;
     CustomFileDataSource(const CustomFileDataSource&) = delete;
     CustomFileDataSource& operator=(const CustomFileDataSource&) = delete;
 
@@ -53,21 +55,21 @@ public:
     std::uint64_t BytesReadFromFile() const;
 
     // The random-access data-source interface of the MXF library.
-    std::uint64_t absoluteOffset() const;
-    bool endOfStream() const;
+    std::uint64_t absoluteOffset() override;
+    bool endOfStream() override;
     // Bytes read, fewer only at the end of the file. Throws IOError when the
     // file cannot be read or the deadline has passed.
-    std::uint64_t read(std::uint8_t* buffer, std::uint64_t count);
+    std::uint64_t read(std::uint8_t* buffer, std::uint64_t count) override;
     // Moves forward; answers the count, or throws IOError when the position
     // would leave the range a file can have.
-    std::uint64_t skip(std::uint64_t count);
+    std::uint64_t skip(std::uint64_t count) override;
     // Bytes from the position to the end of the file as it is now; 0 at or
     // beyond the end.
-    std::uint64_t remaining() const;
-    // Moves to the end of the file.
-    void discard();
+    std::uint64_t remaining() override;
+    // Moves to the end of the file: the rest of it is skipped.
+    void discard() override;
     // Moves to POSITION; answers it, or throws IOError when a file cannot have it.
-    std::uint64_t seek(std::uint64_t position);
+    std::uint64_t seek(std::uint64_t position) override;
 
 private:
     void OpenLocked();

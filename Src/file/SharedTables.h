@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "MXF/SDK/Templates/SharedPtr.h"
 #include "file/LookupTableMap.h"
 #include "file/MediaFileStatus.h"
 
@@ -17,7 +18,8 @@ class PartitionMetadata;
 namespace Vexilo {
 class IndexTable;
 // Header metadata shared by every opener of a path.
-using SharedPartitionMetadata = std::shared_ptr<MXF::SDK::Metadata::PartitionMetadata>;
+using SharedPartitionMetadata =
+    MXF::SDK::Templates::SharedPtr<MXF::SDK::Metadata::PartitionMetadata, MXF::SDK::Templates::LockedCounter>;
 }  // namespace Vexilo
 
 // The process-wide tables of what is learnt once per path. Each is made on its

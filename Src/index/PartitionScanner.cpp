@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/KLV/BER.h"
+#include "MXF/SDK/KLV/Keys.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "file/CustomFileDataSource.h"
 #include "host/SettingKeys.h"
@@ -13,14 +15,11 @@
 
 namespace {
 
-// The partition pack key up to its kind byte (02 header, 03 body, 04 footer).
-constexpr std::uint8_t kPartitionPackPrefix[13] = {0x06, 0x0e, 0x2b, 0x34, 0x02, 0x05, 0x01,
-                                                    0x01, 0x0d, 0x01, 0x02, 0x01, 0x01};
-constexpr std::size_t kKindOffset = sizeof(kPartitionPackPrefix);
+// The partition pack key is matched up to its kind byte (02 header, 03 body,
+// 04 footer), which follows these bytes.
+constexpr std::size_t kKindOffset = 13;
 constexpr std::size_t kKeyLength = 16;
-constexpr std::size_t kMaxBERBytes = 9;
-constexpr std::uint8_t kRandomIndexPackKey[16] = {0x06, 0x0e, 0x2b, 0x34, 0x02, 0x05, 0x01, 0x01,
-                                                  0x0d, 0x01, 0x02, 0x01, 0x01, 0x11, 0x01, 0x00};
+constexpr std::size_t kMaxBERBytes = MXF::SDK::KLV::BER::kMaxSize;
 // SMPTE 377-1 allows fewer than 65536 bytes before the header partition.
 constexpr std::uint64_t kMaxRunIn = 65535;
 // Consecutive windows share this many bytes, so a key across their border lies
@@ -32,9 +31,11 @@ constexpr std::uint32_t kScanBufferSize = 4096;
 
 bool IsPartitionKind(std::uint8_t kind) { return kind == 0x02 || kind == 0x03 || kind == 0x04; }
 
+const std::uint8_t* PartitionPackPrefix() { return MXF::SDK::KLV::Keys::kPartitionPackPrefix.data(); }
+
 bool IsPartitionPackKey(const std::uint8_t* key)
 {
-    return std::memcmp(key, kPartitionPackPrefix, sizeof(kPartitionPackPrefix)) == 0 && IsPartitionKind(key[kKindOffset]);
+    return std::memcmp(key, PartitionPackPrefix(), kKindOffset) == 0 && IsPartitionKind(key[kKindOffset]);
 }
 
 std::uint64_t BigEndian(const std::uint8_t* bytes, std::size_t count)
@@ -66,8 +67,9 @@ std::size_t FindLastPartitionKey(const std::uint8_t* bytes, std::size_t length, 
     if (length < kKindOffset + 1)
         return below;
     const std::size_t limit = std::min(below, length - kKindOffset);
+    const std::uint8_t first = PartitionPackPrefix()[0];
     for (std::size_t k = limit; k-- > 0;) {
-        if (bytes[k] == kPartitionPackPrefix[0] && IsPartitionPackKey(bytes + k))
+        if (bytes[k] == first && IsPartitionPackKey(bytes + k))
             return k;
     }
     return below;
@@ -96,26 +98,16 @@ bool DecodeBERLength(const std::uint8_t* bytes, std::size_t available, std::size
 {
     lengthSize = 0;
     length = 0;
-    if (available < 1)
-        return false;
-    const std::uint8_t first = bytes[0];
-    if (first < 0x80) {
-        lengthSize = 1;
-        length = first;
-        return true;
-    }
-    if (first == 0x80)
-        return false;
-    const std::size_t following = first - 0x80u;
-    if (following >= available || following > 8)
-        return false;
-    lengthSize = following + 1;
     std::uint64_t value = 0;
-    for (std::size_t i = 1; i <= following; ++i) {
-        if ((value >> 56) != 0)
-            return false;
-        value = (value << 8) | bytes[i];
+    std::size_t size = 0;
+    try {
+        size = MXF::SDK::KLV::BER::decode(bytes, available, value);
+    } catch (const MXF::SDK::Exceptions::BaseException&) {
+        return false;  // the indefinite form, or more than 8 length bytes
     }
+    if (size == 0)
+        return false;
+    lengthSize = size;
     length = value;
     return (value >> 63) == 0;
 }
@@ -341,7 +333,7 @@ bool FileEndsWithRandomIndexPack(MXFUtils::CustomFileDataSource& file)
         if (packLength >= kMinPackLength && packLength <= size) {
             std::uint8_t key[kKeyLength];
             file.seek(size - packLength);
-            found = file.read(key, sizeof(key)) == sizeof(key) && std::memcmp(key, kRandomIndexPackKey, sizeof(key)) == 0;
+            found = file.read(key, sizeof(key)) == sizeof(key) && std::memcmp(key, MXF::SDK::KLV::Keys::kRandomIndexPack.data(), sizeof(key)) == 0;
         }
     }
     file.seek(keptPosition);

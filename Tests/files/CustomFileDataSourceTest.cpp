@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "MXF/SDK/DataIO/FileDataSource.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/KLV/Reader.h"
 #include "MxfBytes.h"
 #include "file/CustomFileDataSource.h"
 #include "support/TestMedia.h"
@@ -263,6 +265,33 @@ TEST_F(DataSourceTest, HandleReleasedByAnotherThreadDoesNotEndAReadEarly)
     done = true;
     releaser.join();
     EXPECT_EQ(got, mContent);
+}
+
+// The library walks a file through this source as through its own, also when
+// the handle is given back between every two packets.
+TEST(DataSourceUnderTheLibrary, KLVWalkMatchesTheLibrarysOwnSource)
+{
+    for (const char* name : {"mpeg2/mpeg2_420_longgop_320x240.mxf", "variants/mpeg2_2s_open_header_cut_mid_klv.mxf"}) {
+        SCOPED_TRACE(name);
+        const std::u16string path = VexiloTest::MediaPath(name).u16string();
+        auto walk = [](MXF::SDK::DataIO::RandomAccessDataSource& source, CustomFileDataSource* releasing) {
+            std::vector<std::pair<std::uint64_t, std::uint64_t>> packets;
+            MXF::SDK::KLV::Reader reader(source);
+            reader.setTruncatedValuesAllowed(true);
+            while (auto packet = reader.nextKLV()) {
+                packets.emplace_back(packet->keyAbsoluteOffset(), packet->length());
+                source.seek(packet->endAbsoluteOffset());
+                if (releasing)
+                    releasing->CloseFile();
+            }
+            return packets;
+        };
+        MXF::SDK::DataIO::File::FileDataSource library(path);
+        CustomFileDataSource ours(path, 65536);
+        const auto expected = walk(library, nullptr);
+        EXPECT_GT(expected.size(), 50u);
+        EXPECT_EQ(walk(ours, &ours), expected);
+    }
 }
 
 }  // namespace
