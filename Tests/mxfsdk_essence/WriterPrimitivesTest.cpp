@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/Writer/KLVWriting.h"
 #include "MXF/SDK/Writer/LocalSetWriter.h"
 #include "MXF/SDK/Writer/PackWriting.h"
@@ -47,7 +48,7 @@ TEST(WriterFill, TakesExactlyTheSizeAskedFor)
         W::ByteWriter w(out);
         W::writeFillKLV(w, size);
         ASSERT_EQ(out.size(), size);
-        EXPECT_TRUE(std::equal(W::Keys::kFill.begin(), W::Keys::kFill.end(), out.begin()));
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + 16, MXF::SDK::KLV::Keys::kFill.data()));
     }
     Bytes out;
     W::ByteWriter w(out);

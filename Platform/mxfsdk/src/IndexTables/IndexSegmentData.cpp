@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/Writer/ByteWriter.h"
 #include "MXF/SDK/Writer/KLVWriting.h"
 
@@ -349,7 +350,7 @@ std::vector<std::uint8_t> encodeIndexSegment(const IndexSegmentData& data)
     std::vector<std::uint8_t> klv;
     klv.reserve(value.size() + 25);
     Writer::ByteWriter out(klv);
-    Writer::writeKL(out, Writer::Keys::kIndexTableSegment, value.size(), value.size() < (1u << 24) ? 4 : 9);
+    Writer::writeKL(out, KLV::Keys::kIndexTableSegment, value.size(), value.size() < (1u << 24) ? 4 : 9);
     out.bytes(value);
     return klv;
 }

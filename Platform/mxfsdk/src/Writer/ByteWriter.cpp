@@ -1,6 +1,7 @@
 #include "MXF/SDK/Writer/ByteWriter.h"
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/KLV/BER.h"
 
 namespace MXF {
 namespace SDK {
@@ -38,28 +39,15 @@ void ByteWriter::utf16(const std::u16string& text)
 
 unsigned ByteWriter::shortestBerSize(std::uint64_t length)
 {
-    if (length < 0x80)
-        return 1;
-    unsigned n = 0;
-    for (std::uint64_t v = length; v != 0; v >>= 8)
-        ++n;
-    return n + 1;
+    std::uint8_t scratch[KLV::BER::kMaxSize];
+    return static_cast<unsigned>(KLV::BER::encode(length, scratch, 0));
 }
 
 void ByteWriter::ber(std::uint64_t length, unsigned berSize)
 {
-    if (berSize == 0)
-        berSize = shortestBerSize(length);
-    if (berSize > 9 || berSize < shortestBerSize(length))
-        throw Exceptions::InvalidLength("length does not fit the BER size asked for", __FILE__, __LINE__);
-    if (berSize == 1) {
-        u8(static_cast<std::uint8_t>(length));
-        return;
-    }
-    const unsigned n = berSize - 1;
-    u8(static_cast<std::uint8_t>(0x80 | n));
-    for (unsigned i = n; i-- > 0;)
-        u8(static_cast<std::uint8_t>(i >= 8 ? 0 : length >> (8 * i)));
+    std::uint8_t encoded[KLV::BER::kMaxSize];
+    const std::size_t n = KLV::BER::encode(length, encoded, berSize);
+    bytes(encoded, n);
 }
 
 void ByteWriter::patchBE32(std::size_t at, std::uint32_t value)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/Writer/KLVWriting.h"
 
 namespace MXF {
@@ -58,7 +59,7 @@ void rewritePartitionPack(std::vector<std::uint8_t>& file, std::size_t keyOffset
 
 void writePrimerPack(ByteWriter& out, const std::vector<PrimerEntry>& entries)
 {
-    writeKL(out, Keys::kPrimerPack, 8 + 18 * entries.size(), 4);
+    writeKL(out, KLV::Keys::kPrimerPack, 8 + 18 * entries.size(), 4);
     out.be32(static_cast<std::uint32_t>(entries.size()));
     out.be32(18);
     for (const PrimerEntry& e : entries) {
@@ -71,7 +72,7 @@ void writeRandomIndexPack(ByteWriter& out, const std::vector<RandomIndexEntry>& 
 {
     const std::uint64_t valueLength = 12 * entries.size() + 4;
     const unsigned berSize = 4;
-    writeKL(out, Keys::kRandomIndexPack, valueLength, berSize);
+    writeKL(out, KLV::Keys::kRandomIndexPack, valueLength, berSize);
     for (const RandomIndexEntry& e : entries) {
         out.be32(e.first);
         out.be64(e.second);

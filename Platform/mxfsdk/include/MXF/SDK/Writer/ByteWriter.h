@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "MXF/SDK/Export.h"
+#include "MXF/SDK/Types/UniversalLabel.h"
 
 namespace MXF {
 namespace SDK {
 namespace Writer {
 
 // A 16-byte SMPTE key or label as it is written to the file.
-using Key = std::array<std::uint8_t, 16>;
+using Key = Types::UniversalLabel;
 
 // Appends big-endian values, keys and BER lengths to a byte buffer. Everything the
 // writer side emits goes through here, so byte order and BER encoding live in one place.
@@ -26,7 +27,7 @@ public:
     void be64(std::uint64_t value);
     void bytes(const void* data, std::size_t count);
     void bytes(const std::vector<std::uint8_t>& data) { bytes(data.data(), data.size()); }
-    void key(const Key& key) { bytes(key.data(), key.size()); }
+    void key(const Key& key) { bytes(key.data(), Key::size()); }
     void zeros(std::size_t count) { mOut.insert(mOut.end(), count, 0); }
     // UTF-16 big-endian code units, no terminator.
     void utf16(const std::u16string& text);

@@ -8,13 +8,8 @@ namespace MXF {
 namespace SDK {
 namespace Writer {
 
-// Keys of the structures the writer emits.
+// Keys of the structures the writer emits beyond those of KLV::Keys.
 namespace Keys {
-// The fill item; version byte 02 as most writers emit it.
-MXFSDK_API extern const Key kFill;
-MXFSDK_API extern const Key kPrimerPack;
-MXFSDK_API extern const Key kRandomIndexPack;
-MXFSDK_API extern const Key kIndexTableSegment;
 // A header-metadata set key: 06.0e.2b.34.02.53.01.01.0d.01.01.01.01.01.<b14>.<b15>.
 MXFSDK_API Key metadataSet(std::uint8_t byte14, std::uint8_t byte15 = 0);
 }  // namespace Keys
