@@ -7,13 +7,13 @@ void RecursiveMutex::Lock(const char* label)
 {
     mMutex.lock();
     if (mDepth++ == 0)
-        mLabel = label;
+        mLabel.store(label, std::memory_order_release);
 }
 
 void RecursiveMutex::Unlock()
 {
     if (--mDepth == 0)
-        mLabel = nullptr;
+        mLabel.store(nullptr, std::memory_order_release);
     mMutex.unlock();
 }
 

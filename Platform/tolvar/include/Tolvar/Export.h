@@ -1,7 +1,6 @@
 #pragma once
 
-#if defined(TOLVAR_BUILDING)
+// The library is built with hidden visibility; what carries this mark is its
+// interface. Users see the same mark, so type information of exported classes
+// is one shared symbol.
 #define TOLVAR_API __attribute__((visibility("default")))
-#else
-#define TOLVAR_API
-#endif

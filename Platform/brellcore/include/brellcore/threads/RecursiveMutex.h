@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <mutex>
 
 #include "brellcore/Export.h"
@@ -16,13 +17,14 @@ public:
 
     void Lock(const char* label);
     void Unlock();
-    // The label given by the outermost Lock of the current holder, or null when free.
-    const char* HolderLabel() const { return mLabel; }
+    // The label given by the outermost Lock of the current holder, or null when
+    // free. Any thread may ask, for diagnostics.
+    const char* HolderLabel() const { return mLabel.load(std::memory_order_acquire); }
 
 private:
     std::recursive_mutex mMutex;
-    const char* mLabel = nullptr;
-    int mDepth = 0;
+    std::atomic<const char*> mLabel{nullptr};
+    int mDepth = 0;  // changed only by the holder
 };
 
 // Scoped holder of a RecursiveMutex.

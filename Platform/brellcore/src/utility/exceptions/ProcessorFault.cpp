@@ -22,6 +22,8 @@ Armed& TheArmed()
 
 }  // namespace
 
+const char* ProcessorFault::what() const noexcept { return "simulated processor fault"; }
+
 void ArmProcessorFault(const std::string& site, std::uint32_t code, int count)
 {
     std::lock_guard<std::mutex> lock(TheArmed().mMutex);

@@ -17,7 +17,7 @@ class BRELLCORE_API ProcessorFault : public std::exception {
 public:
     explicit ProcessorFault(std::uint32_t code) : mCode(code) {}
     std::uint32_t Code() const { return mCode; }
-    const char* what() const noexcept override { return "simulated processor fault"; }
+    const char* what() const noexcept override;
 
 private:
     std::uint32_t mCode;
