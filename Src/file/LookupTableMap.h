@@ -37,6 +37,17 @@ public:
         return found == mEntries.end() ? T() : found->second;
     }
 
+    // The entry for PATH, or else the value MAKE() builds, added unless another
+    // opener added one meanwhile (then that one is answered). MAKE runs outside
+    // the lock, so it may be slow and may take other locks.
+    template <class Make>
+    T FindOrAdd(const std::u16string& path, Make&& make)
+    {
+        if (T found = Find(path))
+            return found;
+        return Add(path, make());
+    }
+
     void Remove(const std::u16string& path)
     {
         T dropped;

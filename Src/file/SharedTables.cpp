@@ -9,6 +9,18 @@ MediaFileStatusTable& MediaFileStatusTable::Instance()
     return table;
 }
 
+std::shared_ptr<MediaFileStatus> MediaFileStatusTable::FindOrAddStatus(const std::u16string& path,
+                                                                        const std::function<bool()>& isComplete)
+{
+    return FindOrAdd(path, [&] {
+        auto status = std::make_shared<MediaFileStatus>(path);
+        status->SetComplete(isComplete());
+        if (!status->IsComplete())
+            status->CreateGrowingFileMonitor();
+        return status;
+    });
+}
+
 namespace Vexilo {
 
 MetaIndexTable& MetaIndexTable::Instance()

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "MXF/SDK/Templates/SharedPtr.h"
@@ -29,6 +30,11 @@ using SharedPartitionMetadata =
 class MediaFileStatusTable : public LookupTableMap<std::shared_ptr<MediaFileStatus>> {
 public:
     static MediaFileStatusTable& Instance();
+
+    // The shared status of PATH. The first opener's IS_COMPLETE decides whether
+    // the file is complete; an incomplete file gets a monitor. The status is
+    // settled before it enters the table, so no other opener can see it half made.
+    std::shared_ptr<MediaFileStatus> FindOrAddStatus(const std::u16string& path, const std::function<bool()>& isComplete);
 };
 
 namespace Vexilo {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -42,27 +44,31 @@ TEST(LookupTableMap, PathsAreKeysAsTheyStand)
         EXPECT_EQ(*table.Find(path), path);
 }
 
-TEST(SharedTables, ConcurrentOpenersOfOnePathShareOneObject)
+TEST(SharedTables, ConcurrentOpenersOfOnePathShareOneSettledStatus)
 {
     constexpr int kThreads = 12;
     constexpr int kPaths = 40;
     std::vector<std::vector<std::shared_ptr<MediaFileStatus>>> seen(kThreads, std::vector<std::shared_ptr<MediaFileStatus>>(kPaths));
+    std::atomic<int> halfMade{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &seen] {
+        threads.emplace_back([t, &seen, &halfMade] {
             for (int p = 0; p < kPaths; ++p) {
-                // The opener's steps: look for the path, else make and add.
                 const std::u16string path = u"/concurrent/" + std::u16string(1, static_cast<char16_t>(u'a' + p));
-                auto& table = MediaFileStatusTable::Instance();
-                auto status = table.Find(path);
-                if (!status)
-                    status = table.Add(path, std::make_shared<MediaFileStatus>(path));
+                // Odd paths are complete files; asking the reader takes a while.
+                auto status = MediaFileStatusTable::Instance().FindOrAddStatus(path, [p] {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    return p % 2 == 1;
+                });
+                if (status->IsComplete() != (p % 2 == 1) || (p % 2 == 0) != (status->GetGrowingFileMonitor() != nullptr))
+                    ++halfMade;
                 seen[t][p] = status;
             }
         });
     }
     for (auto& thread : threads)
         thread.join();
+    EXPECT_EQ(halfMade.load(), 0);
     for (int p = 0; p < kPaths; ++p) {
         std::set<MediaFileStatus*> distinct;
         for (int t = 0; t < kThreads; ++t)
@@ -70,6 +76,20 @@ TEST(SharedTables, ConcurrentOpenersOfOnePathShareOneObject)
         EXPECT_EQ(distinct.size(), 1u) << "path " << p;
         EXPECT_EQ(MediaFileStatusTable::Instance().Find(seen[0][p]->GetPath()).get(), seen[0][p].get());
     }
+}
+
+TEST(SharedTables, LaterOpenersDoNotReEvaluateCompleteness)
+{
+    auto& table = MediaFileStatusTable::Instance();
+    auto first = table.FindOrAddStatus(u"/once/clip.mxf", [] { return false; });
+    bool asked = false;
+    auto second = table.FindOrAddStatus(u"/once/clip.mxf", [&asked] {
+        asked = true;
+        return true;
+    });
+    EXPECT_EQ(first, second);
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(second->IsComplete());
 }
 
 TEST(SharedTables, EachTableIsOneObjectForTheProcess)
