@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/KLV/BER.h"
 #include "MXF/SDK/KLV/Keys.h"
+#include "MXF/SDK/Packs/RandomIndexPack.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "file/CustomFileDataSource.h"
 #include "host/SettingKeys.h"
@@ -301,41 +303,21 @@ bool PartitionScanner::GetLastPartition(PartitionRecord& record) const
     return true;
 }
 
-std::vector<std::pair<std::uint32_t, std::uint64_t>> PartitionScanner::GetRandomIndexEntries() const
+std::unique_ptr<MXF::SDK::Packs::RandomIndexPack>& PartitionScanner::BuildRandomIndexPack(
+    std::unique_ptr<MXF::SDK::Packs::RandomIndexPack>& holder) const
 {
-    brellcore::threads::RecursiveMutexLock lock(mMutex, "PartitionScanner::GetRandomIndexEntries");
-    std::vector<std::pair<std::uint32_t, std::uint64_t>> entries;
-    entries.reserve(mPartitions.size());
-    for (const PartitionRecord& record : mPartitions)
-        entries.emplace_back(record.mBodySID, record.mThisPartition);
-    return entries;
+    auto pack = std::make_unique<MXF::SDK::Packs::RandomIndexPack>();
+    {
+        brellcore::threads::RecursiveMutexLock lock(mMutex, "PartitionScanner::BuildRandomIndexPack");
+        for (const PartitionRecord& record : mPartitions)
+            pack->add(record.mBodySID, record.mThisPartition);
+    }
+    holder = std::move(pack);
+    return holder;
 }
 
 std::uint64_t PartitionScanner::GetLastScanBytesRead() const
 {
     brellcore::threads::RecursiveMutexLock lock(mMutex, "PartitionScanner::GetLastScanBytesRead");
     return mLastScanBytesRead;
-}
-
-bool FileEndsWithRandomIndexPack(MXFUtils::CustomFileDataSource& file)
-{
-    // The smallest pack: key, one length byte, the overall length.
-    constexpr std::uint64_t kMinPackLength = kKeyLength + 1 + 4;
-    const std::uint64_t size = file.SizeOnDisk();
-    if (size < kMinPackLength)
-        return false;
-    const std::uint64_t keptPosition = file.absoluteOffset();
-    std::uint8_t tail[4];
-    file.seek(size - sizeof(tail));
-    bool found = false;
-    if (file.read(tail, sizeof(tail)) == sizeof(tail)) {
-        const std::uint64_t packLength = BigEndian(tail, sizeof(tail));
-        if (packLength >= kMinPackLength && packLength <= size) {
-            std::uint8_t key[kKeyLength];
-            file.seek(size - packLength);
-            found = file.read(key, sizeof(key)) == sizeof(key) && std::memcmp(key, MXF::SDK::KLV::Keys::kRandomIndexPack.data(), sizeof(key)) == 0;
-        }
-    }
-    file.seek(keptPosition);
-    return found;
 }

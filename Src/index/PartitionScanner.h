@@ -4,14 +4,20 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "brellcore/threads/RecursiveMutex.h"
 
 namespace MXFUtils {
 class CustomFileDataSource;
 }
+
+namespace MXF {
+namespace SDK {
+namespace Packs {
+class RandomIndexPack;
+}
+}  // namespace SDK
+}  // namespace MXF
 
 // The first 64 bytes of a partition pack's value, the fields from ThisPartition
 // on in host byte order; the versions and KAG size stay as the file has them.
@@ -61,9 +67,12 @@ public:
     bool HasPartitions() const;
     // The last partition found; false when none was.
     bool GetLastPartition(PartitionRecord& record) const;
-    // (BodySID, ThisPartition) per partition, header first: the entries of the
-    // Random Index Pack the file lacks.
-    std::vector<std::pair<std::uint32_t, std::uint64_t>> GetRandomIndexEntries() const;
+    // Replaces HOLDER's pack with the Random Index Pack the file lacks: one
+    // (BodySID, ThisPartition) entry per partition found, header first. With no
+    // partition found the pack is empty, never null; GenerateRIP's answer or
+    // HasPartitions says whether it is worth handing to a reader.
+    std::unique_ptr<MXF::SDK::Packs::RandomIndexPack>& BuildRandomIndexPack(
+        std::unique_ptr<MXF::SDK::Packs::RandomIndexPack>& holder) const;
 
     // Opens the path for reading; answers whether it is open. GenerateRIP opens
     // and closes the file itself.
@@ -104,7 +113,3 @@ private:
 // Decodes a BER length from up to AVAILABLE bytes. Fails on the indefinite form,
 // on more than 8 length bytes or bytes not available, and on values of 2^63 or more.
 bool DecodeBERLength(const std::uint8_t* bytes, std::size_t available, std::size_t& lengthSize, std::uint64_t& length);
-
-// Whether the file ends with a Random Index Pack: its last four bytes give the
-// pack's length, and the pack's key stands that far before the end.
-bool FileEndsWithRandomIndexPack(MXFUtils::CustomFileDataSource& file);

@@ -10,6 +10,7 @@
 #include "MxfBytes.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "file/CustomFileDataSource.h"
+#include "MXF/SDK/Packs/RandomIndexPack.h"
 #include "index/PartitionScanner.h"
 #include "support/TestMedia.h"
 
@@ -44,6 +45,22 @@ std::vector<Link> Links(const PartitionScanner& scanner)
     for (const PartitionRecord& r : scanner.GetPartitions())
         links.push_back({r.mThisPartition, r.mPreviousPartition, r.mBodySID, r.mIndexSID, r.mFooterPartition});
     return links;
+}
+
+using Entry = std::pair<std::uint32_t, std::uint64_t>;
+
+std::vector<Entry> RIPEntries(const MXF::SDK::Packs::RandomIndexPack* pack)
+{
+    std::vector<Entry> entries;
+    for (const auto& e : pack->entries())
+        entries.emplace_back(e.bodySID, e.offset);
+    return entries;
+}
+
+std::vector<Entry> Entries(const PartitionScanner& scanner)
+{
+    std::unique_ptr<MXF::SDK::Packs::RandomIndexPack> holder;
+    return RIPEntries(scanner.BuildRandomIndexPack(holder).get());
 }
 
 std::vector<std::uint64_t> Offsets(const PartitionScanner& scanner)
@@ -110,8 +127,13 @@ TEST(PartitionScannerMedia, FindsThePartitionsOfEveryReferenceFile)
         PartitionScanner scanner(entry.path().u16string());
         EXPECT_TRUE(scanner.GenerateRIP(PartitionScanner::kDescriptorByteLimit));
         EXPECT_EQ(Links(scanner), expected);
+        // The file's own pack, where it has one, lists the same partitions.
         MXFUtils::CustomFileDataSource source(entry.path().u16string(), 65536);
-        EXPECT_EQ(FileEndsWithRandomIndexPack(source), container.at("rip_present").get<bool>());
+        const auto own = MXF::SDK::Packs::RandomIndexPack::readFromEnd(source);
+        EXPECT_EQ(own != nullptr, container.at("rip_present").get<bool>());
+        if (own) {
+            EXPECT_EQ(RIPEntries(own.get()), Entries(scanner));
+        }
         ++files;
     }
     EXPECT_GE(files, 40);
@@ -121,7 +143,7 @@ TEST(PartitionScannerMedia, RandomIndexEntriesListEveryPartitionHeaderFirst)
 {
     PartitionScanner scanner(VexiloTest::MediaPath("growing/bmx_singlepass_partitioned_mpeg2_576i.mxf").u16string());
     ASSERT_TRUE(scanner.GenerateRIP(PartitionScanner::kDescriptorByteLimit));
-    const auto entries = scanner.GetRandomIndexEntries();
+    const auto entries = Entries(scanner);
     ASSERT_EQ(entries.size(), 10u);
     EXPECT_EQ(entries.front(), (std::pair<std::uint32_t, std::uint64_t>(0, 0)));
     EXPECT_EQ(entries.back().second, scanner.GetPartitions().back().mThisPartition);
@@ -279,8 +301,7 @@ TEST_F(ScannerTest, OffsetsCountFromTheHeaderAfterARunIn)
     bytes.Resize(kRunIn + 3000);
     PartitionScanner scanner(Write(bytes).u16string());
     EXPECT_TRUE(scanner.GenerateRIP(PartitionScanner::kDescriptorByteLimit));
-    using Entry = std::pair<std::uint32_t, std::uint64_t>;
-    EXPECT_EQ(scanner.GetRandomIndexEntries(), (std::vector<Entry>{{0, 0}, {2, 1000}, {2, 2000}}));
+    EXPECT_EQ(Entries(scanner), (std::vector<Entry>{{0, 0}, {2, 1000}, {2, 2000}}));
 }
 
 TEST_F(ScannerTest, NothingFoundIsSaid)
@@ -292,7 +313,10 @@ TEST_F(ScannerTest, NothingFoundIsSaid)
     EXPECT_FALSE(scanner.HasPartitions());
     PartitionRecord last;
     EXPECT_FALSE(scanner.GetLastPartition(last));
-    EXPECT_TRUE(scanner.GetRandomIndexEntries().empty());
+    // The pack built from nothing is empty, never null.
+    std::unique_ptr<MXF::SDK::Packs::RandomIndexPack> holder;
+    ASSERT_NE(scanner.BuildRandomIndexPack(holder), nullptr);
+    EXPECT_TRUE(holder->empty());
 
     PartitionScanner missing((mDir / "absent.mxf").u16string());
     EXPECT_FALSE(missing.GenerateRIP(PartitionScanner::kDescriptorByteLimit));
