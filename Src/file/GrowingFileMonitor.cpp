@@ -2,11 +2,9 @@
 
 #include "brellcore/filesupport/File.h"
 #include "host/SuiteCache.h"
+#include "hostsdk/SuiteNames.h"
 
 namespace {
-
-constexpr const char* kFileManagerSuiteName = "Importer File Manager Suite";
-constexpr std::int32_t kFileManagerSuiteVersion = 4;
 
 // The part of the host's file-manager suite that the monitor calls: its third
 // function writes the host's refresh interval in seconds.
@@ -24,7 +22,7 @@ std::int32_t GrowingFileMonitor::GetRefreshIntervalSeconds()
     // The suite cache keeps the suite once acquired; asking it each time also
     // forgets a suite the host has taken back at unload.
     const auto* suite = static_cast<const FileManagerSuiteIntervalView*>(
-        Vexilo::GetSuite(kFileManagerSuiteName, kFileManagerSuiteVersion));
+        Vexilo::GetSuite(hostsdk::kFileManagerSuite, hostsdk::kFileManagerSuiteVersion));
     if (suite && suite->getRefreshInterval)
         suite->getRefreshInterval(&interval);
     return interval;

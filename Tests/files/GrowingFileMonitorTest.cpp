@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -11,7 +10,7 @@
 #include "file/GrowingFileMonitor.h"
 #include "file/MediaFileStatus.h"
 #include "host/SuiteCache.h"
-#include "hostsdk/BasicSuite.h"
+#include "BasicSuiteHost.h"
 #include "support/TestMedia.h"
 
 namespace {
@@ -32,16 +31,6 @@ struct FileManagerSuite {
 };
 const FileManagerSuite sFileManagerSuite{nullptr, nullptr, &GetRefreshInterval};
 
-std::int32_t AcquireSuite(const char* name, std::int32_t version, const void** suite)
-{
-    if (std::strcmp(name, "Importer File Manager Suite") != 0 || version != 4)
-        return -1;
-    *suite = &sFileManagerSuite;
-    return 0;
-}
-std::int32_t ReleaseSuite(const char*, std::int32_t) { return 0; }
-const hostsdk::BasicSuite sHost{&AcquireSuite, &ReleaseSuite};
-
 void Append(const std::filesystem::path& path, std::size_t count)
 {
     VexiloTest::MxfBytes bytes;
@@ -55,7 +44,10 @@ class GrowingFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Vexilo::SuiteCache::Instance().SetBasicSuite(&sHost);
+        auto& host = VexiloHost::BasicSuiteHost::Instance();
+        host.Reset();
+        host.OfferSuite("Importer File Manager Suite", 4, &sFileManagerSuite);
+        Vexilo::SuiteCache::Instance().SetBasicSuite(host.Table());
         sHostInterval = 1;
         mPath = mDir / "growing.mxf";
         VexiloTest::WriteFileBytes(mPath, std::vector<std::uint8_t>(1000, 0));
@@ -75,6 +67,11 @@ TEST_F(GrowingFileTest, HostIntervalIsAsked)
 {
     sHostInterval = 17;
     EXPECT_EQ(GrowingFileMonitor::GetRefreshIntervalSeconds(), 17);
+    GrowingFileMonitor monitor(mPath.u16string());
+    for (int i = 0; i < 5; ++i)
+        monitor.CheckGrowth();
+    // Acquired once, under the name every caller shares.
+    EXPECT_EQ(VexiloHost::BasicSuiteHost::Instance().AcquireCount("Importer File Manager Suite"), 1u);
 }
 
 TEST_F(GrowingFileTest, NoPositiveIntervalKeepsANewMonitorGrowing)
