@@ -13,6 +13,8 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "brellcore/filesupport/PathText.h"
 #include "brellcore/text/Unicode.h"
+#include "host/SettingKeys.h"
+#include "host/Settings.h"
 
 namespace MXFUtils {
 
@@ -24,6 +26,7 @@ constexpr const char* kBadPosition = "Cannot move to that position in the file";
 constexpr const char* kTimeoutExceeded = "File parsing operation exceeded failsafe timeout";
 // The clock is looked at when the count of reads since the last look exceeds this.
 constexpr std::int32_t kReadsBetweenClockChecks = 100;
+constexpr std::int32_t kDefaultFailSafeTimeoutSeconds = 12;
 // Largest position a file can have.
 constexpr std::uint64_t kMaxPosition = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 
@@ -120,6 +123,11 @@ void CustomFileDataSource::SetFailSafeDeadline(std::int64_t deadline)
     std::lock_guard<std::mutex> lock(mLock);
     mDeadline = deadline;
     mReadCounter = 0;
+}
+
+std::int64_t CustomFileDataSource::FailSafeDeadlineFromNow()
+{
+    return SystemWallClock() + Vexilo::GetDebugInt(Vexilo::kSettingFailSafeTimeout, kDefaultFailSafeTimeoutSeconds);
 }
 
 void CustomFileDataSource::SetWallClock(WallClock clock)

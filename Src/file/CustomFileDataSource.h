@@ -45,6 +45,9 @@ public:
     // "File parsing operation exceeded failsafe timeout". The clock is read on
     // every 102nd read only.
     void SetFailSafeDeadline(std::int64_t deadline);
+    // The deadline a guarded lookup starting now gets: the current time plus the
+    // "Vexilo.FailSafeTimeoutInSeconds" setting (12 by default).
+    static std::int64_t FailSafeDeadlineFromNow();
     void SetWallClock(WallClock clock);
 
     // The file's size now; 0 when it cannot be had.

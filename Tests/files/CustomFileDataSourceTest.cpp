@@ -13,6 +13,7 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/KLV/Reader.h"
 #include "MxfBytes.h"
+#include "brellcore/debug/DebugDatabase.h"
 #include "file/CustomFileDataSource.h"
 #include "support/TestMedia.h"
 
@@ -243,6 +244,19 @@ TEST_F(DataSourceTest, DeadlineIsCheckedOnEvery102ndReadOnly)
     for (int i = 0; i < 101; ++i)
         source.read(&byte, 1);
     EXPECT_THROW(source.read(&byte, 1), IOError);
+}
+
+TEST(DataSourceDeadline, TimeoutComesFromTheSetting)
+{
+    auto& settings = brellcore::debug::DebugDatabase::Instance();
+    settings.RemoveEntry("Vexilo.FailSafeTimeoutInSeconds");
+    const std::int64_t before = CustomFileDataSource::SystemWallClock();
+    const std::int64_t byDefault = CustomFileDataSource::FailSafeDeadlineFromNow();
+    EXPECT_GE(byDefault, before + 12);
+    EXPECT_LE(byDefault, CustomFileDataSource::SystemWallClock() + 12);
+    settings.SetEntry("Vexilo.FailSafeTimeoutInSeconds", " 300s");
+    EXPECT_GE(CustomFileDataSource::FailSafeDeadlineFromNow(), before + 300);
+    settings.RemoveEntry("Vexilo.FailSafeTimeoutInSeconds");
 }
 
 TEST_F(DataSourceTest, HandleReleasedByAnotherThreadDoesNotEndAReadEarly)
