@@ -17,16 +17,16 @@ TEST(GrowingFileScan, EachStepAddsThePartitionsWrittenSinceTheLastScan)
 {
     for (const std::uint32_t frameSize : {1000u, 30000u}) {
         SCOPED_TRACE(frameSize);
-        VexiloFixtures::FixtureSpec spec;
-        spec.picture = VexiloFixtures::PictureKind::Synthetic;
-        spec.syntheticFrameSize = frameSize;
-        spec.editUnits = 200;
-        spec.editUnitsPerBodyPartition = 20;
-        spec.indexPlace = VexiloFixtures::IndexPlace::Body;
-        spec.headerStatus = VexiloFixtures::Status::OpenIncomplete;
-        spec.footerPointerInHeader = false;
-        spec.rip = VexiloFixtures::RipKind::Absent;
-        const VexiloFixtures::Fixture fixture = VexiloFixtures::BuildFixture(spec);
+        VexiloFixtures::FixtureSpec recording;
+        recording.picture = VexiloFixtures::PictureKind::Synthetic;
+        recording.syntheticFrameSize = frameSize;
+        recording.editUnits = 200;
+        recording.editUnitsPerBodyPartition = 20;
+        recording.indexPlace = VexiloFixtures::IndexPlace::Body;
+        recording.headerStatus = VexiloFixtures::Status::OpenIncomplete;
+        recording.footerPointerInHeader = false;
+        recording.rip = VexiloFixtures::RipKind::Absent;
+        const VexiloFixtures::Fixture fixture = VexiloFixtures::BuildFixture(recording);
         const auto& partitions = fixture.layout.partitions;
         ASSERT_GE(partitions.size(), 20u);
 
