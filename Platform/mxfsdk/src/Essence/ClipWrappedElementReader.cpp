@@ -1,0 +1,123 @@
+#include "MXF/SDK/Essence/ClipWrappedElementReader.h"
+
+#include "EssenceStream.h"
+#include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/KLV/Keys.h"
+
+namespace MXF {
+namespace SDK {
+namespace MXFIO {
+
+namespace {
+
+std::uint32_t lastFour(const Types::UniversalLabel& key)
+{
+    return (std::uint32_t(key[12]) << 24) | (std::uint32_t(key[13]) << 16) | (std::uint32_t(key[14]) << 8) | key[15];
+}
+
+}  // namespace
+
+ClipWrappedElementReader::~ClipWrappedElementReader() = default;
+
+bool ClipWrappedElementReader::findClip()
+{
+    if (mSearched)
+        return mClip != nullptr;
+    mSearched = true;
+    // The first essence KLV of the body whose key carries the track number, or else
+    // the first essence KLV at all (a clip-wrapped container holds one track).
+    std::unique_ptr<KLV::Packet> first;
+    for (std::size_t p = 0; !first; ++p) {
+        if (p >= mStream->partitionCount() && !mStream->more())
+            break;
+        std::uint64_t offset = mStream->partition(p)->bodyAbsoluteOffset();
+        for (;;) {
+            bool cut = false;
+            auto packet = mStream->packetAt(offset, cut, 0, true);
+            if (!packet)
+                break;
+            const bool truncated = packet->isTruncated();
+            offset = packet->endAbsoluteOffset();
+            if (KLV::isEssence(packet->key())) {
+                if (mTrack.trackNumber != 0 && lastFour(packet->key()) == mTrack.trackNumber) {
+                    mClip = std::move(packet);
+                    return true;
+                }
+                if (!first)
+                    first = std::move(packet);
+            }
+            if (truncated)
+                break;
+        }
+    }
+    mClip = std::move(first);
+    return mClip != nullptr;
+}
+
+bool ClipWrappedElementReader::offsetOf(std::uint64_t editUnit, std::uint64_t& offset)
+{
+    if (!findClip())
+        return false;
+    const std::uint64_t available = mClip->value().availableLength();
+    bool known = false;
+    if (mIndex && editUnit <= static_cast<std::uint64_t>(INT64_MAX)) {
+        IndexTables::EditUnitLocation where;
+        if (mIndex->locate(static_cast<Types::Position>(editUnit), where)) {
+            std::uint64_t base = 0;
+            IndexTables::EditUnitLocation zero;
+            if (!where.segment->isCBE() && mIndex->locate(0, zero))
+                base = zero.streamOffset;
+            if (where.streamOffset >= base) {
+                offset = where.streamOffset - base;
+                known = true;
+            }
+        }
+    }
+    if (!known && editUnit == 0) {
+        offset = 0;
+        known = true;
+    }
+    std::uint64_t samples = 0;
+    if (!known && mTrack.kind == EssenceTrack::Kind::Sound && mTrack.blockAlign && samplesBefore(editUnit, samples) &&
+        samples <= available / mTrack.blockAlign) {
+        offset = samples * mTrack.blockAlign;
+        known = true;
+    }
+    return known && (offset < available || (offset == 0 && available == 0));
+}
+
+bool ClipWrappedElementReader::seek(std::uint64_t editUnit)
+{
+    mPosition = editUnit;
+    mAtEnd = false;
+    std::uint64_t offset = 0;
+    return offsetOf(editUnit, offset);
+}
+
+bool ClipWrappedElementReader::nextEditUnit(std::uint64_t valueLimit, ElementRecord& record)
+{
+    (void)valueLimit;
+    record.reset();
+    std::uint64_t offset = 0;
+    if (!offsetOf(mPosition, offset)) {
+        mAtEnd = true;
+        return false;
+    }
+    const std::uint64_t available = mClip->value().availableLength();
+    record.packet = std::make_unique<KLV::Packet>(*mClip, mClip->key(), mClip->berLengthSize(), offset, available - offset);
+    fillFromIndex(mPosition, record);
+    mReader.source().seek(mClip->valueAbsoluteOffset() + available);
+    ++mPosition;
+    return true;
+}
+
+std::uint64_t ClipWrappedElementReader::elementBytesPerEditUnit() const
+{
+    if (mIndex && mIndex->first() && mIndex->first()->isCBE())
+        return mIndex->first()->editUnitByteCount();
+    return constantSoundBytesPerEditUnit();
+}
+
+}  // namespace MXFIO
+}  // namespace SDK
+}  // namespace MXF
