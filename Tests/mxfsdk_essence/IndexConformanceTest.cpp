@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -12,24 +11,13 @@
 #include "MXF/SDK/IndexTables/IndexTable.h"
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/KLV/Reader.h"
+#include "MediaFiles.h"
 #include "support/TestMedia.h"
 
 namespace IT = MXF::SDK::IndexTables;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> MediaFiles()
-{
-    std::vector<std::string> files;
-    if (!fs::exists(VexiloTest::MediaDir()))
-        return files;
-    for (const auto& e : fs::recursive_directory_iterator(VexiloTest::MediaDir()))
-        if (e.path().extension() == ".mxf")
-            files.push_back(fs::relative(e.path(), VexiloTest::MediaDir()).string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 struct FoundSegment {
     std::string partition;
@@ -76,9 +64,7 @@ class IndexConformance : public ::testing::TestWithParam<std::string> {};
 TEST_P(IndexConformance, SegmentsMatchTheReference)
 {
     const fs::path path = VexiloTest::MediaPath(GetParam());
-    std::ifstream in(path.string() + ".json");
-    ASSERT_TRUE(in) << "no reference for " << path;
-    const nlohmann::json ref = nlohmann::json::parse(in)["container"];
+    const nlohmann::json ref = MxfTest::ReferenceFor(GetParam())["container"];
     const nlohmann::json expected = ref.value("index_segments", nlohmann::json::array());
 
     const std::vector<FoundSegment> found = ReadSegments(path);
@@ -149,7 +135,7 @@ TEST_P(IndexConformance, SegmentsMatchTheReference)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedMedia, IndexConformance, ::testing::ValuesIn(MediaFiles()),
+INSTANTIATE_TEST_SUITE_P(SharedMedia, IndexConformance, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
                          [](const ::testing::TestParamInfo<std::string>& i) {
                              std::string name = i.param;
                              for (char& c : name)

@@ -1,0 +1,112 @@
+// Every essence element of the shared media, read through our element readers, against
+// the byte-level walk in the reference files: as many complete elements as the walk
+// counts, the same bytes, the same keys; and the index and a plain walk of the
+// essence agree on where each element lies.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "MXF/SDK/DataIO/FileDataSource.h"
+#include "MXF/SDK/Essence/FrameWrappedElementReader.h"
+#include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/IndexTables/IndexTableLoader.h"
+#include "MXF/SDK/MXFIO/Reader.h"
+#include "MediaFiles.h"
+#include "support/TestMedia.h"
+
+namespace MXFIO = MXF::SDK::MXFIO;
+
+namespace {
+
+class EssenceConformance : public ::testing::TestWithParam<std::string> {};
+
+struct Found {
+    std::uint64_t keyOffset;
+    std::uint64_t length;
+};
+
+std::vector<Found> ReadAll(MXFIO::ElementReader& reader)
+{
+    std::vector<Found> out;
+    MXFIO::ElementRecord record;
+    while (reader.nextEditUnit(0, record))
+        out.push_back({record.packet->keyAbsoluteOffset(), record.packet->length()});
+    return out;
+}
+
+TEST_P(EssenceConformance, ElementsMatchTheReference)
+{
+    const nlohmann::json ref = MxfTest::ReferenceFor(GetParam())["container"];
+    MXF::SDK::DataIO::File::FileDataSource source(VexiloTest::MediaPath(GetParam()).string());
+    MXFIO::Reader2 reader(source, {});
+    std::uint32_t bodySID = 0, indexSID = 0;
+    for (MXFIO::Partition* p = reader.headerPartition(); p; p = reader.nextPartition(p)) {
+        if (!bodySID)
+            bodySID = p->pack().bodySID;
+        if (!indexSID)
+            indexSID = p->pack().indexSID;
+    }
+    std::shared_ptr<const MXF::SDK::IndexTables::IndexTable> index;
+    if (indexSID)
+        index = MXF::SDK::IndexTables::loadIndexTable(reader, indexSID, bodySID);
+
+    // Sound tracks in the order of their element numbers.
+    std::set<std::uint8_t> soundNumbers;
+    for (const auto& e : ref["essence_elements"]) {
+        const auto key = MXF::SDK::Types::UniversalLabel(e["key"].get<std::string>());
+        if (key[12] == 0x16 || key[12] == 0x06)
+            soundNumbers.insert(key[15]);
+    }
+    for (const auto& e : ref["essence_elements"]) {
+        const auto key = MXF::SDK::Types::UniversalLabel(e["key"].get<std::string>());
+        SCOPED_TRACE(key.toString());
+        MXFIO::EssenceTrack track;
+        track.trackNumber = (std::uint32_t(key[12]) << 24) | (std::uint32_t(key[13]) << 16) |
+                            (std::uint32_t(key[14]) << 8) | key[15];
+        track.bodySID = bodySID;
+        track.kind = key[12] == 0x16 || key[12] == 0x06   ? MXFIO::EssenceTrack::Kind::Sound
+                     : key[12] == 0x17 || key[12] == 0x07 ? MXFIO::EssenceTrack::Kind::Data
+                                                          : MXFIO::EssenceTrack::Kind::Picture;
+        track.soundOrdinal = static_cast<std::uint32_t>(std::distance(soundNumbers.begin(), soundNumbers.find(key[15])));
+
+        MXFIO::FrameWrappedElementReader walking(reader, track, nullptr, nullptr);
+        const std::vector<Found> walked = ReadAll(walking);
+        EXPECT_EQ(walked.size(), e["klv_count"].get<std::size_t>());
+        if (e["truncated_klvs"].get<int>() == 0) {
+            std::uint64_t bytes = 0;
+            for (const Found& f : walked)
+                bytes += f.length;
+            EXPECT_EQ(bytes, e["value_bytes"].get<std::uint64_t>());
+        }
+        for (const Found& f : walked) {
+            auto packet = reader.klvReader().readKLVAt(f.keyOffset);
+            ASSERT_TRUE(packet);
+            EXPECT_EQ(packet->key(), key);
+        }
+
+        // Through the index, where it covers the essence, the same elements.
+        if (index && walked.size() > 1) {
+            MXFIO::FrameWrappedElementReader indexed(reader, track, index, nullptr);
+            MXFIO::ElementRecord record;
+            for (std::size_t k = 0; k < walked.size(); ++k) {
+                MXF::SDK::IndexTables::EditUnitLocation where;
+                if (!index->locate(static_cast<std::int64_t>(k), where))
+                    break;
+                ASSERT_TRUE(indexed.seek(k));
+                ASSERT_TRUE(indexed.nextEditUnit(0, record)) << "edit unit " << k;
+                EXPECT_EQ(record.packet->keyAbsoluteOffset(), walked[k].keyOffset) << "edit unit " << k;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMedia, EssenceConformance, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                             std::string name = i.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace
