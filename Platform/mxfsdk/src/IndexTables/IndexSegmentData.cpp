@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/KLV/BER.h"
+#include "MXF/SDK/KLV/ByteReader.h"
 #include "MXF/SDK/KLV/Keys.h"
-#include "MXF/SDK/Writer/ByteWriter.h"
-#include "MXF/SDK/Writer/KLVWriting.h"
 
 namespace MXF {
 namespace SDK {
@@ -216,14 +216,14 @@ void decodeIndexSegment(const std::uint8_t* value, std::size_t length, IndexSegm
 
 std::vector<std::uint8_t> encodeIndexSegmentValue(const IndexSegmentData& d)
 {
-    std::vector<std::uint8_t> bytes;
-    Writer::ByteWriter out(bytes);
+    KLV::ByteWriter out;
     auto header = [&](std::uint16_t tag, std::uint64_t len) {
         if (len > 0xFFFF)
             throw Exceptions::InvalidLength("index segment item longer than 65535 bytes", __FILE__, __LINE__);
-        out.be16(tag);
-        out.be16(static_cast<std::uint16_t>(len));
+        out.u16(tag);
+        out.u16(static_cast<std::uint16_t>(len));
     };
+    auto zeros = [&](std::size_t n) { out.data().insert(out.data().end(), n, 0); };
     std::vector<std::uint16_t> order = d.itemOrder;
     if (order.empty()) {
         for (std::uint16_t tag : IndexSegmentData::standardItemOrder()) {
@@ -245,28 +245,28 @@ std::vector<std::uint8_t> encodeIndexSegmentValue(const IndexSegmentData& d)
             break;
         case kIndexEditRate:
             header(tag, 8);
-            out.be32(static_cast<std::uint32_t>(d.editRateNumerator));
-            out.be32(static_cast<std::uint32_t>(d.editRateDenominator));
+            out.u32(static_cast<std::uint32_t>(d.editRateNumerator));
+            out.u32(static_cast<std::uint32_t>(d.editRateDenominator));
             break;
         case kIndexStartPosition:
             header(tag, 8);
-            out.be64(static_cast<std::uint64_t>(d.startPosition));
+            out.u64(static_cast<std::uint64_t>(d.startPosition));
             break;
         case kIndexDuration:
             header(tag, 8);
-            out.be64(static_cast<std::uint64_t>(d.duration));
+            out.u64(static_cast<std::uint64_t>(d.duration));
             break;
         case kEditUnitByteCount:
             header(tag, 4);
-            out.be32(d.editUnitByteCount);
+            out.u32(d.editUnitByteCount);
             break;
         case kIndexSID:
             header(tag, 4);
-            out.be32(d.indexSID);
+            out.u32(d.indexSID);
             break;
         case kBodySID:
             header(tag, 4);
-            out.be32(d.bodySID);
+            out.u32(d.bodySID);
             break;
         case kSliceCount:
             header(tag, 1);
@@ -278,11 +278,11 @@ std::vector<std::uint8_t> encodeIndexSegmentValue(const IndexSegmentData& d)
             break;
         case kExtStartOffset:
             header(tag, 8);
-            out.be64(d.extStartOffset);
+            out.u64(d.extStartOffset);
             break;
         case kVBEByteCount:
             header(tag, 8);
-            out.be64(d.vbeByteCount);
+            out.u64(d.vbeByteCount);
             break;
         case kSingleIndexLocation:
             header(tag, 1);
@@ -299,13 +299,13 @@ std::vector<std::uint8_t> encodeIndexSegmentValue(const IndexSegmentData& d)
         case kDeltaEntryArray: {
             const std::uint32_t size = d.deltaEntrySize < 6 ? 6 : d.deltaEntrySize;
             header(tag, 8 + std::uint64_t(size) * d.deltaEntries.size());
-            out.be32(static_cast<std::uint32_t>(d.deltaEntries.size()));
-            out.be32(size);
+            out.u32(static_cast<std::uint32_t>(d.deltaEntries.size()));
+            out.u32(size);
             for (const DeltaEntry& e : d.deltaEntries) {
                 out.u8(static_cast<std::uint8_t>(e.posTableIndex));
                 out.u8(e.slice);
-                out.be32(e.elementDelta);
-                out.zeros(size - 6);
+                out.u32(e.elementDelta);
+                zeros(size - 6);
             }
             break;
         }
@@ -313,20 +313,20 @@ std::vector<std::uint8_t> encodeIndexSegmentValue(const IndexSegmentData& d)
             const std::uint32_t size = d.effectiveIndexEntrySize();
             const std::uint32_t used = d.minimumIndexEntrySize();
             header(tag, 8 + std::uint64_t(size) * d.entries.size());
-            out.be32(static_cast<std::uint32_t>(d.entries.size()));
-            out.be32(size);
+            out.u32(static_cast<std::uint32_t>(d.entries.size()));
+            out.u32(size);
             const std::uint32_t* slices = d.sliceOffsets.data();
             const std::int32_t* pos = d.posTables.data();
             for (const IndexEntryCore& e : d.entries) {
                 out.u8(static_cast<std::uint8_t>(e.temporalOffset));
                 out.u8(static_cast<std::uint8_t>(e.keyFrameOffset));
                 out.u8(e.flags);
-                out.be64(e.streamOffset);
+                out.u64(e.streamOffset);
                 for (unsigned s = 0; s < d.sliceCount; ++s)
-                    out.be32(*slices++);
+                    out.u32(*slices++);
                 for (unsigned t = 0; t < 2u * d.posTableCount; ++t)
-                    out.be32(static_cast<std::uint32_t>(*pos++));
-                out.zeros(size - used);
+                    out.u32(static_cast<std::uint32_t>(*pos++));
+                zeros(size - used);
             }
             break;
         }
@@ -335,23 +335,24 @@ std::vector<std::uint8_t> encodeIndexSegmentValue(const IndexSegmentData& d)
             for (const UnknownIndexItem& item : d.unknownItems) {
                 if (item.tag == tag) {
                     header(tag, item.value.size());
-                    out.bytes(item.value);
+                    out.bytes(item.value.data(), item.value.size());
                 }
             }
             break;
         }
     }
-    return bytes;
+    return std::move(out.data());
 }
 
 std::vector<std::uint8_t> encodeIndexSegment(const IndexSegmentData& data)
 {
     const std::vector<std::uint8_t> value = encodeIndexSegmentValue(data);
-    std::vector<std::uint8_t> klv;
-    klv.reserve(value.size() + 25);
-    Writer::ByteWriter out(klv);
-    Writer::writeKL(out, KLV::Keys::kIndexTableSegment, value.size(), value.size() < (1u << 24) ? 4 : 9);
-    out.bytes(value);
+    const std::uint8_t* key = KLV::Keys::kIndexTableSegment.data();
+    std::vector<std::uint8_t> klv(key, key + 16);
+    std::uint8_t ber[KLV::BER::kMaxSize];
+    const std::size_t n = KLV::BER::encode(value.size(), ber, value.size() < (1u << 24) ? 4 : 9);
+    klv.insert(klv.end(), ber, ber + n);
+    klv.insert(klv.end(), value.begin(), value.end());
     return klv;
 }
 
