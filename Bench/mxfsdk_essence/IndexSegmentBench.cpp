@@ -1,7 +1,10 @@
 // Parsing VBE index table segments: the target is more than 50 million entries a second.
 #include <benchmark/benchmark.h>
 
+#include "MXF/SDK/DataIO/MemoryDataSource.h"
 #include "MXF/SDK/IndexTables/IndexSegmentData.h"
+#include "MXF/SDK/IndexTables/IndexTableSegment.h"
+#include "MXF/SDK/KLV/Reader.h"
 
 namespace IT = MXF::SDK::IndexTables;
 
@@ -42,7 +45,26 @@ void ParseVbeSegment(benchmark::State& state)
     state.counters["entries_per_segment"] = static_cast<double>(d.entries.size());
 }
 
+// The whole way a caller goes: the segment KLV read from a source into a segment.
+void SegmentFromPacket(benchmark::State& state)
+{
+    const auto value = LargestSegmentValue(1);
+    IT::IndexSegmentData data;
+    IT::decodeIndexSegment(value.data(), value.size(), data);
+    MXF::SDK::DataIO::Memory::MemoryDataSource source(IT::encodeIndexSegment(data));
+    MXF::SDK::KLV::Reader reader(source);
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        auto packet = reader.readKLVAt(0);
+        IT::IndexTableSegment segment(*packet);
+        entries += segment.indexEntryCount();
+        benchmark::DoNotOptimize(segment.data().entries.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(entries));
+}
+
 }  // namespace
 
 // Without and with one slice offset per entry (video only; video and sound).
 BENCHMARK(ParseVbeSegment)->Arg(0)->Arg(1);
+BENCHMARK(SegmentFromPacket);
