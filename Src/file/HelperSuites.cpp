@@ -1,0 +1,42 @@
+#include "file/HelperSuites.h"
+
+#include <atomic>
+
+#include "file/MXFHostSuites.h"
+#include "hostsdk/SuiteNames.h"
+
+namespace Vexilo {
+namespace {
+
+std::atomic<const void*> sErrorSuite{nullptr};
+std::atomic<const void*> sVrastSuite{nullptr};
+
+const void* AcquireCached(std::atomic<const void*>& cache, const char* name, std::int32_t version)
+{
+    if (const void* suite = cache.load(std::memory_order_acquire))
+        return suite;
+    const hostsdk::BasicSuite* basicSuite = GetBasicSuite();
+    if (!basicSuite || !basicSuite->acquireSuite)
+        return nullptr;
+    const void* suite = nullptr;
+    if (basicSuite->acquireSuite(name, version, &suite) != 0)
+        return nullptr;
+    // Racing threads get the same pointer from the host; whichever stores
+    // first wins and the others' acquisitions are simply not given back.
+    const void* expected = nullptr;
+    if (suite && !cache.compare_exchange_strong(expected, suite, std::memory_order_acq_rel))
+        return expected;
+    return suite;
+}
+
+}  // namespace
+
+const hostsdk::ErrorSuite* AcquireErrorSuite()
+{
+    return static_cast<const hostsdk::ErrorSuite*>(
+        AcquireCached(sErrorSuite, hostsdk::kErrorSuite, hostsdk::kErrorSuiteVersion));
+}
+
+const void* AcquireVrastSuite() { return AcquireCached(sVrastSuite, hostsdk::kVrastSuite, hostsdk::kVrastSuiteVersion); }
+
+}  // namespace Vexilo

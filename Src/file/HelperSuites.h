@@ -1,0 +1,15 @@
+#pragma once
+#include "hostsdk/ErrorSuite.h"
+
+namespace Vexilo {
+
+// Two host suites that the file and decoding layers reach straight through the
+// basic suite stored at initialisation (SetBasicSuite). Each is acquired on the
+// first request that succeeds and kept, never released, until unload. Before
+// the basic suite is stored, or while the host refuses the suite, the answer is
+// null and nothing is remembered, so a later request asks again.
+const hostsdk::ErrorSuite* AcquireErrorSuite();
+// "Selvane Vrast Suite" version 1: the frame-buffer operations.
+const void* AcquireVrastSuite();
+
+}  // namespace Vexilo
