@@ -131,3 +131,62 @@ TEST(ClipWrappedReader, ReadsACutClipAsFarAsItReaches)
     EXPECT_FALSE(reader->seek(5));
     EXPECT_FALSE(reader->nextEditUnit(0, record));
 }
+
+// Files labelled frame-wrapped but written as one KLV per track: entered at each edit
+// unit through their index, every unit starts with its codec's own header.
+TEST(ClipWrappedReader, ReadsOneKlvTracksOfSharedMediaAtEachEditUnit)
+{
+    struct Case {
+        const char* file;
+        std::uint32_t trackNumber;
+        MXF::SDK::MXFIO::EssenceTrack::Kind kind;
+        std::vector<std::uint8_t> frameStart;  // empty: sound
+        std::uint64_t units;
+    };
+    const Case cases[] = {
+        {"dnx/dnxhd36_1080p25_opatom.mxf", 0x15010600, MXF::SDK::MXFIO::EssenceTrack::Kind::Picture, {0x00, 0x00, 0x02, 0x80, 0x01}, 25},
+        // ffmpeg's JPEG 2000 encoder writes each frame as a JP2 file: signature box first.
+        {"j2k/j2k_native_opatom_320x240.mxf", 0x15010800, MXF::SDK::MXFIO::EssenceTrack::Kind::Picture, {0x00, 0x00, 0x00, 0x0c, 0x6a, 0x50, 0x20, 0x20}, 25},
+        {"audio/pcm16_opatom.mxf", 0x16010100, MXF::SDK::MXFIO::EssenceTrack::Kind::Sound, {}, 48000},
+        {"variants/pcm16_opatom_open_header_cut_mid_klv.mxf", 0x16010100, MXF::SDK::MXFIO::EssenceTrack::Kind::Sound, {}, 28795},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        MXF::SDK::DataIO::File::FileDataSource source(VexiloTest::MediaPath(c.file).string());
+        MXF::SDK::MXFIO::Reader2 reader(source, {});
+        std::uint32_t indexSID = 0;
+        for (auto* p = reader.headerPartition(); p; p = reader.nextPartition(p))
+            indexSID = indexSID ? indexSID : p->pack().indexSID;
+        std::shared_ptr<const MXF::SDK::IndexTables::IndexTable> index;
+        if (indexSID)
+            index = MXF::SDK::IndexTables::loadIndexTable(reader, indexSID, 1);
+        MXF::SDK::MXFIO::EssenceTrack track;
+        track.trackNumber = c.trackNumber;
+        track.kind = c.kind;
+        track.bodySID = 1;
+        track.editRate = c.frameStart.empty() ? MXF::SDK::Types::Rational{48000, 1} : MXF::SDK::Types::Rational{25, 1};
+        track.sampleRate = {48000, 1};
+        track.blockAlign = 2;
+        ASSERT_TRUE(MXF::SDK::MXFIO::ClipWrappedElementReader::holdsSeveralEditUnits(reader, track, index));
+        MXF::SDK::MXFIO::ClipWrappedElementReader clip(reader, track, index, nullptr);
+        MXF::SDK::MXFIO::ElementRecord record;
+        std::uint64_t clipEnd = 0;
+        for (std::uint64_t k : {std::uint64_t(0), std::uint64_t(1), c.units / 2, c.units - 1}) {
+            ASSERT_TRUE(clip.seek(k)) << k;
+            ASSERT_TRUE(clip.nextEditUnit(0, record)) << k;
+            const std::uint64_t end = record.packet->valueAbsoluteOffset() + record.packet->length();
+            if (clipEnd) {
+                EXPECT_EQ(end, clipEnd);
+            }
+            clipEnd = end;
+            if (c.frameStart.empty()) {
+                EXPECT_EQ(record.packet->length(), (c.units - k) * 2);
+            } else {
+                std::vector<std::uint8_t> start(c.frameStart.size());
+                record.packet->value().readValue(start.data(), start.size());
+                EXPECT_EQ(start, c.frameStart) << "edit unit " << k;
+            }
+        }
+        EXPECT_FALSE(clip.seek(c.units));
+    }
+}

@@ -111,6 +111,27 @@ bool ClipWrappedElementReader::nextEditUnit(std::uint64_t valueLimit, ElementRec
     return true;
 }
 
+bool ClipWrappedElementReader::holdsSeveralEditUnits(Reader& reader, const EssenceTrack& track,
+                                                     const std::shared_ptr<const IndexTables::IndexTable>& index)
+{
+    ClipWrappedElementReader probe(reader, track, index, nullptr);
+    if (!probe.findClip())
+        return false;
+    // Under the index, edit unit 1's offset must be known relative to edit unit 0;
+    // without one, only sound says how long an edit unit is.
+    IndexTables::EditUnitLocation one;
+    if (index && index->locate(1, one)) {
+        IndexTables::EditUnitLocation zero;
+        if (!index->locate(0, zero) || one.streamOffset <= zero.streamOffset)
+            return false;
+        return one.streamOffset - zero.streamOffset < probe.mClip->length();
+    }
+    std::uint64_t samples = 0;
+    if (track.kind == EssenceTrack::Kind::Sound && track.blockAlign && probe.samplesBefore(1, samples) && samples > 0)
+        return samples * track.blockAlign < probe.mClip->length();
+    return false;
+}
+
 std::uint64_t ClipWrappedElementReader::elementBytesPerEditUnit() const
 {
     if (mIndex && mIndex->first() && mIndex->first()->isCBE())

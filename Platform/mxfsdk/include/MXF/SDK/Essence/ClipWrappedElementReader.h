@@ -29,6 +29,13 @@ public:
     // be known or lies beyond the bytes there are.
     bool offsetOf(std::uint64_t editUnit, std::uint64_t& offset);
 
+    // True when the track's first element holds more than one edit unit: a track
+    // labelled frame-wrapped but written as one KLV (as some OP-Atom writers do), which
+    // must be read as clip-wrapped. Edit unit 1 must start inside the first element,
+    // by the index or by the sound layout.
+    static bool holdsSeveralEditUnits(Reader& reader, const EssenceTrack& track,
+                                      const std::shared_ptr<const IndexTables::IndexTable>& index);
+
 private:
     bool findClip();
 
