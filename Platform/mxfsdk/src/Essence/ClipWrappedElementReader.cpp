@@ -54,13 +54,25 @@ bool ClipWrappedElementReader::findClip()
     return mClip != nullptr;
 }
 
+bool ClipWrappedElementReader::indexCountsOurEditUnits() const
+{
+    // A sound clip indexed per sample but read at a video rate is placed by its
+    // sample layout instead.
+    const IndexTables::IndexTableSegment* first = mIndex ? mIndex->first() : nullptr;
+    if (!first)
+        return false;
+    const Types::Rational indexRate = first->indexEditRate().normalised();
+    const Types::Rational ours = mTrack.editRate.normalised();
+    return !ours.isValid() || !indexRate.isValid() || indexRate == ours;
+}
+
 bool ClipWrappedElementReader::offsetOf(std::uint64_t editUnit, std::uint64_t& offset)
 {
     if (!findClip())
         return false;
     const std::uint64_t available = mClip->value().availableLength();
     bool known = false;
-    if (mIndex && editUnit <= static_cast<std::uint64_t>(INT64_MAX)) {
+    if (mIndex && editUnit <= static_cast<std::uint64_t>(INT64_MAX) && indexCountsOurEditUnits()) {
         IndexTables::EditUnitLocation where;
         if (mIndex->locate(static_cast<Types::Position>(editUnit), where)) {
             std::uint64_t base = 0;
@@ -90,6 +102,8 @@ bool ClipWrappedElementReader::seek(std::uint64_t editUnit)
 {
     mPosition = editUnit;
     mAtEnd = false;
+    if (pastEnd(editUnit))
+        return false;
     std::uint64_t offset = 0;
     return offsetOf(editUnit, offset);
 }
@@ -98,6 +112,10 @@ bool ClipWrappedElementReader::nextEditUnit(std::uint64_t valueLimit, ElementRec
 {
     (void)valueLimit;
     record.reset();
+    if (pastEnd(mPosition)) {
+        mAtEnd = true;
+        return false;
+    }
     std::uint64_t offset = 0;
     if (!offsetOf(mPosition, offset)) {
         mAtEnd = true;

@@ -171,6 +171,8 @@ bool FrameWrappedElementReader::seek(std::uint64_t editUnit)
 {
     mPosition = editUnit;
     mAtEnd = false;
+    if (pastEnd(editUnit))
+        return false;
     std::uint64_t offset = 0;
     std::size_t partition = 0;
     if (!packageStart(editUnit, offset, partition))
@@ -184,6 +186,10 @@ bool FrameWrappedElementReader::seek(std::uint64_t editUnit)
 bool FrameWrappedElementReader::nextEditUnit(std::uint64_t valueLimit, ElementRecord& record)
 {
     record.reset();
+    if (pastEnd(mPosition)) {
+        mAtEnd = true;
+        return false;
+    }
     const std::uint64_t unit = mPosition;
     std::uint64_t offset = 0;
     std::size_t partition = 0;

@@ -38,6 +38,7 @@ public:
 
 private:
     bool findClip();
+    bool indexCountsOurEditUnits() const;
 
     std::unique_ptr<KLV::Packet> mClip;
     bool mSearched = false;

@@ -8,7 +8,9 @@
 namespace MXF {
 namespace SDK {
 namespace Metadata {
+namespace Structural {
 class GenericSoundEssenceDescriptor;
+}
 }
 namespace MXFIO {
 
@@ -20,7 +22,7 @@ public:
     // 1
     virtual ~ElementReader();
     // 2: the sound descriptor of the track, when it is a sound track.
-    virtual const Metadata::GenericSoundEssenceDescriptor* soundDescriptor() const { return nullptr; }
+    virtual const Metadata::Structural::GenericSoundEssenceDescriptor* soundDescriptor() const { return nullptr; }
     // 3, 4
     virtual std::uint32_t trackID() const { return 0; }
     virtual std::uint32_t trackNumber() const { return 0; }

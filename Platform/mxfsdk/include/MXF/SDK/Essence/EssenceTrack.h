@@ -7,7 +7,9 @@
 namespace MXF {
 namespace SDK {
 namespace Metadata {
+namespace Structural {
 class GenericSoundEssenceDescriptor;
+}
 }
 namespace MXFIO {
 
@@ -34,7 +36,7 @@ struct MXFSDK_API EssenceTrack {
     // entered at any edit unit: bytes of one sample of all channels, and the rate.
     std::uint32_t blockAlign = 0;
     Types::Rational sampleRate{0, 0};
-    const Metadata::GenericSoundEssenceDescriptor* soundDescriptor = nullptr;
+    const Metadata::Structural::GenericSoundEssenceDescriptor* soundDescriptor = nullptr;
 };
 
 }  // namespace MXFIO

@@ -22,7 +22,7 @@ public:
                        std::shared_ptr<ContentStorageProfile> profile);
     ~TrackElementReader() override;
 
-    const Metadata::GenericSoundEssenceDescriptor* soundDescriptor() const override { return mTrack.soundDescriptor; }
+    const Metadata::Structural::GenericSoundEssenceDescriptor* soundDescriptor() const override { return mTrack.soundDescriptor; }
     std::uint32_t trackID() const override { return mTrack.trackID; }
     std::uint32_t trackNumber() const override { return mTrack.trackNumber; }
     Types::Rational editRate() const override { return mTrack.editRate; }
@@ -34,6 +34,8 @@ public:
     std::uint32_t bodySID() const override { return mTrack.bodySID; }
 
     const EssenceTrack& track() const { return mTrack; }
+    // Edit units from `end` on (when end >= 0) are treated as absent.
+    void setEnd(std::int64_t end) { mEnd = end; }
     const IndexTables::IndexTable* indexTable() const { return mIndex.get(); }
 
 protected:
@@ -54,6 +56,8 @@ protected:
     std::unique_ptr<EssenceStream> mStream;
     std::uint64_t mPosition = 0;
     bool mAtEnd = false;
+    std::int64_t mEnd = -1;
+    bool pastEnd(std::uint64_t editUnit) const { return mEnd >= 0 && editUnit >= static_cast<std::uint64_t>(mEnd); }
 };
 
 }  // namespace MXFIO
