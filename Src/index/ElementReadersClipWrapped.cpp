@@ -1,0 +1,132 @@
+#include "index/ElementReadersClipWrapped.h"
+
+#include <memory>
+#include <utility>
+
+#include "MXF/SDK/Exceptions/Exceptions.h"
+#include "file/EssenceElementKeys.h"
+#include "host/TraceLine.h"
+
+namespace Vexilo {
+
+CustomClipWrappedElementReader::CustomClipWrappedElementReader(ReaderPointer reader, std::uint32_t essenceBodySID)
+    : CustomElementReader(std::move(reader))
+{
+    MeasureLayout(essenceBodySID);
+}
+
+void CustomClipWrappedElementReader::MeasureLayout(std::uint32_t essenceBodySID)
+{
+    if (!mReader)
+        return;
+    MXF::SDK::MXFIO::Partition* partition = mReader->headerPartition();
+    if (!partition)
+        return;
+    partition->rewind();
+    std::unique_ptr<MXF::SDK::KLV::Packet> packet = partition->nextBodyKLV(kMeasureValueLimit);
+    if (!packet) {
+        // The essence lies in a body partition of its own.
+        if (essenceBodySID == 0)
+            return;
+        partition = mReader->nextPartition(partition, essenceBodySID);
+        if (!partition)
+            return;
+        partition->rewind();
+        packet = partition->nextBodyKLV(kMeasureValueLimit);
+        if (!packet)
+            return;
+    }
+    while (packet && !IsPictureElementKey(packet.get())) {
+        packet->value().discard();
+        packet = partition->nextBodyKLV(kMeasureValueLimit);
+    }
+    if (!packet)
+        return;
+
+    mPartition = partition;
+    mBodySID = partition->pack().bodySID;
+    const std::uint64_t firstPictureLength = packet->length();
+    const std::uint64_t body = partition->bodyAbsoluteOffset();
+    // Writers number sound elements from 0 or from 1: the tracker gives the
+    // element's place in the content package.
+    SoundElementTracker tracker;
+    tracker.Observe(packet.get());
+    std::uint64_t size = 0;
+    for (;;) {
+        const int track = tracker.Observe(packet.get());
+        if (track == 0)
+            mSoundElementOffset = packet->keyAbsoluteOffset() - body;
+        else if (track == 1)
+            mSoundElementStride = (packet->keyAbsoluteOffset() - mSoundElementOffset) - body;
+        size += packet->klvLength();
+        packet->value().discard();
+        packet = partition->nextBodyKLV(kMeasureValueLimit);
+        if (!packet || IsPictureElementKey(packet.get()))
+            break;
+    }
+    mEditUnitSize = size;
+    if (packet && packet->length() != firstPictureLength && firstPictureLength == packet->length() + kFirstEditUnitExtra &&
+        mEditUnitSize > kFirstEditUnitExtra) {
+        mEditUnitSize -= kFirstEditUnitExtra;
+        mLongerFirstEditUnit = true;
+    }
+}
+
+bool CustomClipWrappedElementReader::GotoBodyPosition(std::uint64_t position)
+{
+    return mPartition->gotoBodyRelativePosition(mPartition->pack().bodyOffset + position);
+}
+
+CustomClipWrappedVideoElementReader::CustomClipWrappedVideoElementReader(ReaderPointer reader,
+                                                                         std::uint32_t essenceBodySID)
+    : CustomClipWrappedElementReader(std::move(reader), essenceBodySID)
+{
+}
+
+bool CustomClipWrappedVideoElementReader::nextEditUnit(std::uint64_t valueLimit, ElementRecord& record)
+{
+    if (!mPartition || mEditUnitSize == 0)
+        return GiveRecord(record);
+    mPartition->rewind();
+    const std::uint64_t extra = (mLongerFirstEditUnit && mPosition >= 1) ? kFirstEditUnitExtra : 0;
+    const bool placed = GotoBodyPosition(mEditUnitSize * mPosition + extra);
+    ++mPosition;
+    if (!placed)
+        return GiveRecord(record);
+    std::unique_ptr<MXF::SDK::KLV::Packet> packet = mPartition->nextBodyKLV(valueLimit);
+    while (packet && !IsPictureElementKey(packet.get())) {
+        packet->value().discard();
+        packet = mPartition->nextBodyKLV(valueLimit);
+    }
+    mRecord.packet = std::move(packet);
+    return GiveRecord(record);
+}
+
+CustomClipWrappedAudioElementReader::CustomClipWrappedAudioElementReader(ReaderPointer reader,
+                                                                         std::uint32_t essenceBodySID)
+    : CustomClipWrappedElementReader(std::move(reader), essenceBodySID)
+{
+}
+
+bool CustomClipWrappedAudioElementReader::nextEditUnit(std::uint64_t valueLimit, ElementRecord& record)
+{
+    if (mPartition && mEditUnitSize != 0) {
+        try {
+            const std::uint64_t position =
+                mElementNumber * mSoundElementStride + mEditUnitSize * mPosition + mSoundElementOffset;
+            if (GotoBodyPosition(position)) {
+                std::unique_ptr<MXF::SDK::KLV::Packet> packet = mPartition->nextBodyKLV(valueLimit);
+                if (packet)
+                    mRecord.packet = std::move(packet);
+            }
+        } catch (const MXF::SDK::Exceptions::BaseException& error) {
+            VEXILO_TRACE(kTraceVexilo, 1)
+                << "exception thrown during CustomClipWrappedAudioElementReader::nextEditUnit() for storage frame  "
+                << mPosition << " : " << error.message() << TraceEnd;
+        }
+    }
+    ++mPosition;
+    return GiveRecord(record);
+}
+
+}  // namespace Vexilo
