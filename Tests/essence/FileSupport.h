@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeSupport.h"
+#include "MXF/SDK/DataIO/FileDataSource.h"
+#include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/KLV/Reader.h"
+
+namespace EssenceTest {
+
+// A support interface over a real MXF file: the picture elements are found by
+// walking every KLV of the file, as an independent reader would.
+class FileSupport : public MemorySupport {
+public:
+    explicit FileSupport(const std::filesystem::path& path)
+        : mSource(std::make_unique<MXF::SDK::DataIO::File::FileDataSource>(path.string()))
+    {
+        MXF::SDK::KLV::Reader reader(*mSource);
+        try {
+            while (auto packet = reader.nextKLV()) {
+                const auto& key = packet->key();
+                if (IsPictureElement(key))
+                    mFrames.push_back({packet->valueAbsoluteOffset(), packet->length()});
+                packet->value().skipRemaining();
+            }
+        } catch (const MXF::SDK::Exceptions::BaseException&) {
+            // The file ends inside a KLV: the elements before it are what there is.
+        }
+    }
+
+    bool RawMediaRead(void* buffer, std::uint64_t count, std::uint64_t offset) override
+    {
+        mReadCounts.push_back(count);
+        mSource->seek(offset);
+        return mSource->read(static_cast<std::uint8_t*>(buffer), count) == count;
+    }
+
+    static bool IsPictureElement(const MXF::SDK::Types::UniversalLabel& key)
+    {
+        static const std::uint8_t prefix[12] = {0x06, 0x0e, 0x2b, 0x34, 0x01, 0x02, 0x01, 0x01,
+                                                0x0d, 0x01, 0x03, 0x01};
+        return std::equal(prefix, prefix + 12, key.data()) && (key[12] == 0x15 || key[12] == 0x05);
+    }
+
+private:
+    std::unique_ptr<MXF::SDK::DataIO::File::FileDataSource> mSource;
+};
+
+}  // namespace EssenceTest
