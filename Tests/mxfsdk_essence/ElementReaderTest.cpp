@@ -106,16 +106,17 @@ TEST_P(FrameWrapped, ReadsEveryElementWhereItWasWritten)
 TEST_P(FrameWrapped, CarriesTheIndexFieldsOfEachEditUnit)
 {
     OpenFixture f(GetParam().spec);
-    if (!f.index || f.index->first()->isCBE())
-        GTEST_SKIP() << "no entries";
     auto reader = f.elementReader(0);
     ElementRecord record;
     for (std::uint64_t u = 0; reader->nextEditUnit(0, record); ++u) {
-        MXF::SDK::IndexTables::EditUnitLocation where;
-        ASSERT_TRUE(f.index->locate(static_cast<std::int64_t>(u), where));
+        MXF::SDK::IndexTables::EditUnitLocation where;  // a random-access unit when unindexed or CBE
+        if (f.index) {
+            ASSERT_TRUE(f.index->locate(static_cast<std::int64_t>(u), where));
+        }
         EXPECT_EQ(record.flags, where.flags);
         EXPECT_EQ(record.temporalOffset, where.temporalOffset);
         EXPECT_EQ(record.keyFrameOffset, where.keyFrameOffset);
+        EXPECT_TRUE(record.closedGOP);
     }
 }
 
