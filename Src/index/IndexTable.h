@@ -1,0 +1,224 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <shared_mutex>
+#include <string>
+
+#include "MXF/SDK/IndexTables/IndexTable.h"
+#include "MXF/SDK/IndexTables/IndexTableSegment.h"
+#include "MXF/SDK/KLV/Packet.h"
+#include "MXF/SDK/Templates/SharedPtr.h"
+#include "MXF/SDK/Types/UUID.h"
+#include "brellcore/threads/RecursiveMutex.h"
+#include "index/IndexSegmentDirectory.h"
+
+class PartitionScanner;
+
+namespace MXF {
+namespace SDK {
+namespace MXFIO {
+class Partition;
+}
+}  // namespace SDK
+}  // namespace MXF
+
+namespace MXFUtils {
+class CustomFileDataSource;
+}
+
+namespace Vexilo {
+
+class CustomReader;
+
+// Where one edit unit's bytes lie in the file.
+struct EditUnitExtent {
+    // Offset in the body SID's essence stream, as the index gives it.
+    std::uint64_t streamOffset = 0;
+    // File offset of the edit unit's first byte: the key of its first element when
+    // each edit unit is a KLV of its own, a byte inside the one essence KLV when the
+    // whole clip is wrapped in one.
+    std::uint64_t fileOffset = 0;
+    // Bytes up to the next edit unit, or to the end of the essence for the last.
+    std::uint64_t size = 0;
+    // All of the edit unit's bytes are in the file now.
+    bool complete = false;
+    bool clipWrapped = false;
+};
+
+// The MXF index of one media file: every index table segment of one essence
+// container, gathered from the file's partitions (or from the sidecar cache),
+// with the durations and the lookups built on them.
+//
+// Positions: a table position counts edit units from the file's first (0); a clip
+// position adds the file's start within its clip. One table serves every opener
+// of a path, and a file may be opened alone and as part of a spanned clip at
+// once, so each operation that takes or gives clip positions comes in two forms:
+// with the caller's own start within its clip, and without, using the start the
+// table was made with.
+//
+// The table reads the file through a data source and reader of its own, so that
+// index work never moves the media file descriptor's reads. It gives the file
+// handle back after each refresh and reopens it when it reads again.
+class IndexTable {
+public:
+    using Segment = MXF::SDK::IndexTables::IndexTableSegment;
+    using Partition = MXF::SDK::MXFIO::Partition;
+    using Packet = MXF::SDK::KLV::Packet;
+
+    IndexTable(std::u16string mediaPath, std::shared_ptr<PartitionScanner> scanner, std::uint32_t bodySID,
+               std::int64_t offsetInShot, bool fixEntries, bool speculative);
+    virtual ~IndexTable();
+    IndexTable(const IndexTable&) = delete;
+    IndexTable& operator=(const IndexTable&) = delete;
+
+    // Building and state.
+    void Refresh();
+    void BuildIndexTable(CustomReader& reader);
+    void CloseFile();
+    void ReopenFile();
+    void DumpFullTable(CustomReader& reader);
+    bool LoadIndexCache(const std::string& identifierA, const std::string& identifierB);
+    void SaveIndexCache(const std::string& identifierA, const std::string& identifierB);
+
+    bool IsScanStopped() const { return mScanStopped.load(); }
+    bool HasIndexThatSDKCannotRead() const { return mHasIndexThatSDKCannotRead.load(); }
+    bool IsSpeculative() const { return mSpeculative; }
+    std::uint32_t GetBodySID() const { return mBodySID; }
+    std::int64_t GetOffsetInShot() const { return mOffsetInShot; }
+    const std::u16string& GetMediaPath() const { return mMediaPath; }
+    std::int64_t GetEditUnitsPerIndexSegment() const { return mEditUnitsPerIndexSegment.load(); }
+    // Positions at or beyond it have no segment.
+    std::int64_t GetTotalEntryCount() const { return mTotalEntryCount.load(); }
+    std::size_t GetSegmentCount() const;
+
+    // Durations (edit units).
+    std::uint64_t GetDuration();
+    std::uint64_t GetDurationFromIndexTable();
+    std::uint64_t GetTotalEditUnitCount();
+    std::uint64_t GetTotalElementBytes(bool& variableSize, std::uint64_t& largestElement);
+    bool HasLeadingPredictedFrames();
+
+    // Segments and entries (table positions).
+    const Segment* FindSegment(std::int64_t p);
+    const Segment* SearchPartitionsForSegment(std::int64_t p);
+    // Throws MXF::SDK::Exceptions::InvalidIndexSegment when no segment covers p.
+    MXF::SDK::IndexTables::IndexEntry GetIndexEntryForPosition(std::int64_t p);
+    // The fixed fields of the same entry, without copying slice offsets; throws
+    // in the same way.
+    IndexEntryFields GetIndexEntryFields(std::int64_t p);
+    std::uint64_t GetEditUnitStreamOffset(const Segment& segment, std::int64_t p) const;
+
+    // Partitions and packets.
+    Partition* LocatePartition(CustomReader& reader, std::int64_t p, const Segment* segment,
+                               std::uint64_t& bodyPosition);
+    bool IsPartitionForStreamOffset(CustomReader& reader, Partition*& partition, std::uint64_t ripOffset,
+                                    std::uint64_t streamOffset);
+    std::unique_ptr<Packet> GetVideoPacket(CustomReader& reader, std::int64_t p, std::uint8_t& flags,
+                                           std::uint32_t& keyFrameDistance);
+    std::unique_ptr<Packet> GetAudioPacket(CustomReader& reader, std::int64_t p, std::uint32_t elementNumber);
+    Partition* FindPartitionAfterOffset(CustomReader& reader, std::uint64_t offset);
+    // Where edit unit p lies in the file, read through the table's own reader.
+    bool GetEditUnitExtent(std::int64_t p, EditUnitExtent& extent);
+
+    // Display and stored order, GOPs.
+    std::int64_t DisplayToStoredPosition(std::int64_t clipPosition);
+    std::int64_t DisplayToStoredPosition(std::int64_t clipPosition, std::int64_t offsetInShot);
+    std::int64_t StoredToDisplayPosition(std::int64_t stored);
+    std::int64_t StoredToDisplayPosition(std::int64_t stored, std::int64_t offsetInShot);
+    bool GetNextIFrame(std::int64_t clipPosition, std::int64_t& result);
+    bool GetNextIFrame(std::int64_t clipPosition, std::int64_t& result, std::int64_t offsetInShot);
+    std::int64_t FindGOPStart(std::int64_t clipPosition, bool retried, bool legacyMatrox);
+    std::int64_t FindGOPStart(std::int64_t clipPosition, bool retried, bool legacyMatrox, std::int64_t offsetInShot);
+    std::int64_t GetEarliestStoredPosition(std::int64_t stored);
+    std::int64_t GetEarliestStoredPosition(std::int64_t stored, std::int64_t offsetInShot);
+
+private:
+    using LibraryTable = MXF::SDK::IndexTables::IndexTable;
+
+    // Building.
+    void GatherSegments(CustomReader& reader, bool& complete);
+    // Adds a segment to the library table and the directory; answers the segment
+    // as held (null when one of that start was held already and this one dropped).
+    const Segment* AddSegment(std::unique_ptr<Segment> segment, std::uint32_t indexSID);
+    static void FixIndexEntries(Segment& segment);
+    bool GetCacheIdentifiers(std::string& identifierA, std::string& identifierB);
+    void ReleaseFileHandle();
+
+    // Durations.
+    std::int64_t DurationOfLastSegment(CustomReader* reader, const Segment& segment);
+    std::uint64_t SpeculativeDuration();
+    static std::int64_t TrailingCorrection(const Segment& segment, std::int64_t duration);
+    // The end of a constant-size segment as far as the file holds whole edit units.
+    std::int64_t ConstantSizeEnd(CustomReader& reader, const Segment& segment);
+    // END lowered to the first edit unit whose bytes are not all in the file.
+    std::int64_t CompleteEditUnitEnd(CustomReader& reader, const Segment& segment, std::int64_t end);
+    bool LastEditUnitComplete(CustomReader& reader, std::uint64_t from, std::uint64_t end, const Segment& segment);
+
+    // Lookups.
+    const Segment* FindInDirectory(std::int64_t p) const;
+    // What one partition's segments of this container cover.
+    struct PartitionSegments {
+        bool carriesSegments = false;
+        bool any = false;
+        bool holds = false;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        std::int64_t lastStart = 0;
+        std::int64_t lastDuration = 0;
+    };
+    // Reads the segments of the partition at that RIP offset into the table (once).
+    PartitionSegments ReadPartitionSegments(std::uint64_t partitionOffset, std::int64_t p);
+    const Segment* SearchPartitionsLocked(std::int64_t p);
+    const Segment* BisectPartitionsForSegment(std::int64_t p);
+    IndexEntryFields EntryOrThrow(std::int64_t p, const Segment*& hint);
+    bool EntryIfAny(std::int64_t p, const Segment*& hint, IndexEntryFields& entry);
+    std::int64_t SegmentEnd(const Segment& segment) const;
+    std::int64_t KeyFrameFor(std::int64_t stored, std::int8_t keyFrameOffset, const Segment*& hint);
+    Partition* LocateByBodyOffset(CustomReader& reader, std::uint64_t streamOffset);
+    // The partition whose body holds the stream offset of edit unit p: the guesses
+    // of the usual layouts first, each checked, then a search by BodyOffset. Null
+    // when no partition holds it.
+    Partition* FindEssencePartition(CustomReader& reader, const Segment& segment, std::int64_t p,
+                                    std::uint64_t streamOffset);
+    bool HoldsStreamOffset(CustomReader& reader, Partition& partition, std::uint64_t streamOffset);
+    bool ExtentIn(CustomReader& reader, const Segment& segment, std::int64_t p, EditUnitExtent& extent);
+    std::unique_ptr<Packet> FindElementPacket(CustomReader& reader, std::int64_t p, bool rewind,
+                                              bool (*wanted)(const MXF::SDK::Types::UniversalLabel&, std::uint32_t),
+                                              std::uint32_t elementNumber);
+
+    // Members in the order of the table's data model.
+    std::shared_ptr<LibraryTable> mTable;
+    std::set<std::uint64_t> mSearchedPartitions;
+    // What each partition read on demand gave, so that no partition is read twice.
+    std::map<std::uint64_t, PartitionSegments> mPartitionSegments;
+    std::atomic<std::int64_t> mEditUnitsPerIndexSegment{0};
+    std::map<MXF::SDK::Types::UUID, std::uint64_t> mSegmentPartitions;
+    bool mCacheSaved = false;
+    std::atomic<std::int64_t> mDuration{0};
+    const std::uint32_t mBodySID;
+    std::atomic<std::int64_t> mTotalEntryCount{0};
+    const std::u16string mMediaPath;
+    std::shared_ptr<PartitionScanner> mScanner;
+    const std::int64_t mOffsetInShot;
+    std::atomic<bool> mHasIndexThatSDKCannotRead{false};
+    const bool mSpeculative;
+    std::atomic<bool> mScanStopped{false};
+    std::atomic<bool> mSingleBodyPartition{false};
+    const bool mFixEntries;
+    brellcore::threads::RecursiveMutex* mMutex;
+    std::shared_ptr<CustomReader> mReader;
+    std::shared_ptr<MXFUtils::CustomFileDataSource> mDataSource;
+
+    // The lookups read the segments while an on-demand search may add more from
+    // another thread: the directory (and the library table's list) change only
+    // under the write side of this lock. Segments themselves never change once
+    // added and live as long as the table, so a segment found stays usable after
+    // the lock is gone. Taken after the pool mutex, never before it.
+    mutable std::shared_mutex mDirectoryLock;
+    IndexSegmentDirectory mDirectory;
+};
+
+}  // namespace Vexilo

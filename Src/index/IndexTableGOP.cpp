@@ -1,0 +1,210 @@
+#include <algorithm>
+#include <limits>
+
+#include "MXF/SDK/Exceptions/Exceptions.h"
+#include "host/TraceLine.h"
+#include "index/IndexTable.h"
+
+// Display and stored order, and the GOP structure the index describes. For the
+// entry of table position p, the frame shown at p is stored at p + its temporal
+// offset; a key-frame offset leads from a stored frame back to the key frame its
+// GOP is decoded from.
+
+namespace Vexilo {
+
+namespace {
+
+// How far the order conversions search: temporal offsets of real files stay
+// well inside these windows.
+constexpr std::int64_t kDisplayBacktrack = 6;
+constexpr std::int64_t kDisplayWindow = 60;
+constexpr std::int64_t kEarliestWindow = 6;
+constexpr std::int64_t kNextSegmentLookahead = 30;
+// Key frames lie at most this far back from the frames that depend on them
+// (key-frame offsets are 8-bit values).
+constexpr std::int64_t kMaxKeyFrameDistance = 255;
+
+constexpr std::uint8_t kBidirectional = 0x30;
+constexpr std::uint8_t kBackwardPrediction = 0x10;
+
+}  // namespace
+
+std::int64_t IndexTable::DisplayToStoredPosition(std::int64_t clipPosition)
+{
+    return DisplayToStoredPosition(clipPosition, mOffsetInShot);
+}
+
+std::int64_t IndexTable::DisplayToStoredPosition(std::int64_t clipPosition, std::int64_t offsetInShot)
+{
+    const std::int64_t p = clipPosition - offsetInShot;
+    const Segment* hint = nullptr;
+    return p + EntryOrThrow(p, hint).temporalOffset;
+}
+
+std::int64_t IndexTable::StoredToDisplayPosition(std::int64_t stored)
+{
+    return StoredToDisplayPosition(stored, mOffsetInShot);
+}
+
+std::int64_t IndexTable::StoredToDisplayPosition(std::int64_t stored, std::int64_t offsetInShot)
+{
+    const Segment* hint = nullptr;
+    const std::int64_t first = std::max<std::int64_t>(stored - kDisplayBacktrack, 0);
+    for (std::int64_t d = first; d < first + kDisplayWindow; ++d) {
+        IndexEntryFields entry;
+        if (EntryIfAny(d, hint, entry) && d + entry.temporalOffset == stored)
+            return offsetInShot + d;
+    }
+    return -1;
+}
+
+bool IndexTable::GetNextIFrame(std::int64_t clipPosition, std::int64_t& result)
+{
+    return GetNextIFrame(clipPosition, result, mOffsetInShot);
+}
+
+bool IndexTable::GetNextIFrame(std::int64_t clipPosition, std::int64_t& result, std::int64_t offsetInShot)
+{
+    const std::int64_t p = clipPosition - offsetInShot;
+    const Segment* hint = nullptr;
+    const std::int64_t stored = p + EntryOrThrow(p, hint).temporalOffset;
+    const Segment* segment = FindSegment(stored);
+    if (!segment)
+        return false;
+
+    // Only key frames are candidates, so the display position is worked out for
+    // them alone; when none qualifies, RESULT still names the last entry looked at.
+    bool found = false;
+    std::int64_t lastExamined = -1;
+    auto examine = [&](const Segment& in, std::int64_t from, std::int64_t end) {
+        for (std::int64_t q = from; q < end && !found; ++q) {
+            lastExamined = q;
+            if (SegmentEntry(in, q).keyFrameOffset != 0)
+                continue;
+            result = StoredToDisplayPosition(q, offsetInShot);
+            found = result >= clipPosition;
+        }
+    };
+    const std::int64_t start = segment->indexStartPosition();
+    const std::int64_t end = SegmentEnd(*segment);
+    examine(*segment, std::max(stored - kDisplayBacktrack, start), end);
+    if (!found) {
+        if (const Segment* following = FindSegment(end))
+            examine(*following, end, std::min(SegmentEnd(*following), end + kNextSegmentLookahead));
+    }
+    if (!found && lastExamined >= 0)
+        result = StoredToDisplayPosition(lastExamined, offsetInShot);
+    VEXILO_TRACE(kTraceIndexTable, 7) << "GetNextIFrame() for " << clipPosition << " returned I frame " << result
+                                      << TraceEnd;
+    return found;
+}
+
+std::int64_t IndexTable::KeyFrameFor(std::int64_t stored, std::int8_t keyFrameOffset, const Segment*& hint)
+{
+    if (keyFrameOffset <= 0)
+        return std::max<std::int64_t>(stored + keyFrameOffset, 0);
+    // A positive offset would send decoding to a later frame, which can never
+    // give this one; writers that count the distance upwards from the key frame
+    // mean the key frame that far back.
+    IndexEntryFields entry;
+    const std::int64_t back = stored - keyFrameOffset;
+    if (back >= 0 && EntryIfAny(back, hint, entry) && entry.keyFrameOffset == 0)
+        return back;
+    for (std::int64_t q = stored; q >= 0 && stored - q <= kMaxKeyFrameDistance; --q) {
+        if (EntryIfAny(q, hint, entry) && entry.keyFrameOffset == 0)
+            return q;
+    }
+    return stored;
+}
+
+std::int64_t IndexTable::FindGOPStart(std::int64_t clipPosition, bool retried, bool legacyMatrox)
+{
+    return FindGOPStart(clipPosition, retried, legacyMatrox, mOffsetInShot);
+}
+
+std::int64_t IndexTable::FindGOPStart(std::int64_t clipPosition, bool retried, bool legacyMatrox,
+                                      std::int64_t offsetInShot)
+{
+    std::int64_t c = clipPosition;
+    const Segment* hint = nullptr;
+    for (;;) {
+        const std::int64_t end = offsetInShot + static_cast<std::int64_t>(GetDuration());
+        if (c >= end)
+            c = end - 1;
+        const std::int64_t p = c - offsetInShot;
+        const std::int64_t s = p + EntryOrThrow(p, hint).temporalOffset;
+        const IndexEntryFields stored = EntryOrThrow(s, hint);
+        const std::int8_t k = stored.keyFrameOffset;
+        const std::uint8_t f = stored.flags;
+
+        if (HasIndexThatSDKCannotRead() && s == p && c > 0 && f == 0xC0) {
+            if (retried)
+                return p;
+            retried = true;
+            legacyMatrox = false;
+            --c;
+            continue;
+        }
+        if (f == 0x3B) {
+            if (c <= 0)
+                return 0;
+            retried = false;
+            legacyMatrox = false;
+            --c;
+            continue;
+        }
+        if (k != -1 && k != -2)
+            return KeyFrameFor(s, k, hint);
+        if ((f & kBidirectional) == kBidirectional) {
+            IndexEntryFields before;
+            if (k == -2 && EntryIfAny(s - 1, hint, before) && (before.flags & kBackwardPrediction) == 0)
+                return s - 2;
+            VEXILO_TRACE(kTraceVexilo, 7) << "Bidirectional B0/B1 frame found in a closed GOP?  Backtracking from " << c
+                                          << " to " << (c - 1) << "..." << TraceEnd;
+            if (c > 0) {
+                retried = false;
+                legacyMatrox = false;
+                --c;
+                continue;
+            }
+        }
+        if (legacyMatrox && c > 0) {
+            retried = false;
+            --c;
+            continue;
+        }
+        return std::max<std::int64_t>(s + k, 0);
+    }
+}
+
+std::int64_t IndexTable::GetEarliestStoredPosition(std::int64_t stored)
+{
+    return GetEarliestStoredPosition(stored, mOffsetInShot);
+}
+
+std::int64_t IndexTable::GetEarliestStoredPosition(std::int64_t stored, std::int64_t offsetInShot)
+{
+    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+    std::int64_t s = stored;
+    try {
+        const Segment* segment = FindSegment(s);
+        for (std::int64_t i = 0; i < kEarliestWindow && segment; ++i) {
+            best = std::min(best, s + SegmentEntry(*segment, s).temporalOffset);
+            ++s;
+            if (s >= SegmentEnd(*segment)) {
+                segment = FindSegment(s);
+                if (!segment)
+                    break;
+            }
+            if (SegmentEntry(*segment, s).keyFrameOffset == 0)
+                break;
+        }
+    } catch (const MXF::SDK::Exceptions::BaseException&) {
+    }
+    // Without any entry the stored position itself is the best answer there is.
+    if (best == std::numeric_limits<std::int64_t>::max())
+        best = stored;
+    return offsetInShot + best;
+}
+
+}  // namespace Vexilo

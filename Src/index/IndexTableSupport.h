@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "MXF/SDK/Types/UniversalLabel.h"
+#include "brellcore/debug/CodeProfiler.h"
+
+// Pieces the index table's source files share; not for use outside them.
+namespace Vexilo {
+namespace IndexTableSupport {
+
+// The volume at which the index table's operations profile themselves.
+constexpr int kProfilingVolume = 6;
+
+// The profile log of an operation, made once per process on first use.
+#define VEXILO_INDEX_PROFILE(name)                                                                         \
+    static brellcore::debug::ProfileDataLog* const sProfileLog =                                          \
+        brellcore::debug::CodeProfilerManager::Instance().CreateNewProfileDataLog(                        \
+            (name), ::Vexilo::IndexTableSupport::kProfilingVolume);                                        \
+    brellcore::debug::CodeProfiler profiler(sProfileLog)
+
+// Shows the core library's assertion dialog once per call site until the user
+// suppresses it there; SITE names the site's process-wide flag.
+enum class AssertSite { kGetIndexEntryForPosition, kLocatePartition };
+void ShowAssertion(AssertSite site, const char* expression, const std::string& message, const char* file, int line,
+                   const char* function);
+
+// "Vexilo caught the following exception during NAME(): TEXT" at category
+// "Vexilo", level 5.
+void TraceCaughtException(const char* operation, const char* text);
+
+// Picture element: a generic-container or SDTI-CP picture item, or the compound
+// item DV is wrapped in.
+bool IsPictureElementKey(const MXF::SDK::Types::UniversalLabel& key, std::uint32_t unused);
+// Sound element of element number N (byte 15) in a generic-container sound item.
+bool IsSoundElementKey(const MXF::SDK::Types::UniversalLabel& key, std::uint32_t elementNumber);
+
+// The setting that dumps every gathered table to the trace.
+bool IsFullTableDumpWanted();
+
+}  // namespace IndexTableSupport
+}  // namespace Vexilo
