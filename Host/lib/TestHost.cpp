@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "FileManagerSuiteHost.h"
 #include "RecordBuilders.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "hostsdk/Selectors.h"
@@ -15,7 +16,10 @@ std::string TestHost::DefaultPluginPath()
     return PluginLibrary::BesideExecutable("vexilo.so");
 }
 
-TestHost::TestHost(const std::string& pluginPath) : mPlugin(std::make_unique<PluginLibrary>(pluginPath)) {}
+TestHost::TestHost(const std::string& pluginPath) : mPlugin(std::make_unique<PluginLibrary>(pluginPath))
+{
+    FileManagerSuiteHost::Instance().Offer();
+}
 
 std::int32_t TestHost::Call(std::int32_t selector, std::intptr_t param1, std::intptr_t param2)
 {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BasicSuiteHost.h"
+#include "FileManagerSuiteHost.h"
 #include "GuardedRecord.h"
 #include "PluginLibrary.h"
 #include "StandardParameters.h"
@@ -29,6 +30,8 @@ public:
     PluginLibrary& Plugin() { return *mPlugin; }
     StandardParameters& Params() { return mParams; }
     BasicSuiteHost& Suites() { return BasicSuiteHost::Instance(); }
+    // Offered by every new session.
+    FileManagerSuiteHost& FileManager() { return FileManagerSuiteHost::Instance(); }
 
     // Sets a debug-database entry the plug-in reads (wins over VEXILO_SETTINGS).
     static void SetSetting(const std::string& key, const std::string& value);

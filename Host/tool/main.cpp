@@ -1,9 +1,12 @@
 // vexilo-host: loads the plug-in the way a host does and drives its selectors
 // for one file, printing what happened.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "brellcore/debug/DebugDatabase.h"
 #include "brellcore/debug/Trace.h"
 #include "brellcore/text/Unicode.h"
+#include "hostsdk/FileRecords.h"
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"
 
@@ -42,7 +46,7 @@ void PrintUsage(std::FILE* to)
                  "\n"
                  "commands:\n"
                  "  info FILE   open FILE and report what it holds\n"
-                 "  open FILE   open FILE and close it again\n"
+                 "  open FILE   open FILE, report its files and segments, and close it again\n"
                  "\n"
                  "options:\n"
                  "  --plugin PATH            the plug-in library to load\n"
@@ -107,11 +111,98 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
     return true;
 }
 
+// What the plug-in traced about the clip it opened, and the lines the user
+// asked to see on standard error.
+class OpenTrace {
+public:
+    static constexpr int kClipLevel = 6;
+
+    explicit OpenTrace(const Options& options) : mUserLevel(0)
+    {
+        for (const auto& [category, level] : options.traces)
+            if (category == "Vexilo")
+                mUserLevel = level;
+        mEcho = !options.traces.empty();
+        brellcore::debug::SetTraceLevel("Vexilo", std::max(mUserLevel, kClipLevel));
+        brellcore::debug::SetTraceSink([this](const std::string& line) { Take(line); });
+    }
+    ~OpenTrace()
+    {
+        brellcore::debug::SetTraceSink(nullptr);
+        brellcore::debug::SetTraceLevel("Vexilo", mUserLevel);
+    }
+
+    // The texts of the plug-in's clip lines ("Opened clip: ...", "Segment ...").
+    std::vector<std::string> ClipLines() const
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mClipLines;
+    }
+
+private:
+    void Take(const std::string& line)
+    {
+        const std::string marker = "> <Vexilo> <" + std::to_string(kClipLevel) + "> ";
+        const std::size_t at = line.find(marker);
+        if (at != std::string::npos) {
+            std::string text = line.substr(at + marker.size());
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.pop_back();
+            if (text.rfind("Opened clip: ", 0) == 0 || text.rfind("Segment ", 0) == 0) {
+                std::lock_guard<std::mutex> lock(mLock);
+                mClipLines.push_back(text);
+            }
+        }
+        if (mEcho && (line.find("> <Vexilo> <") == std::string::npos || LevelOf(line) <= mUserLevel))
+            std::fputs(line.c_str(), stderr);
+    }
+    static int LevelOf(const std::string& line)
+    {
+        const std::size_t at = line.find("> <Vexilo> <");
+        return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + 12);
+    }
+
+    int mUserLevel;
+    bool mEcho;
+    mutable std::mutex mLock;
+    std::vector<std::string> mClipLines;
+};
+
+bool Readable(const std::string& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    return static_cast<bool>(stream);
+}
+
+void ReportRefusedOpen(const std::string& file, std::int32_t answer)
+{
+    std::fflush(stdout);
+    switch (answer) {
+    case hostsdk::kResultBadFile:
+        std::fprintf(stderr, "vexilo-host: %s is not an MXF file the plug-in can open, or it is damaged (answer %d)\n",
+                     file.c_str(), answer);
+        break;
+    case hostsdk::kResultSegmentFailed:
+        std::fprintf(stderr,
+                     "vexilo-host: %s could not be opened as MXF: a file of the clip is not MXF or is damaged "
+                     "(answer %d)\n",
+                     file.c_str(), answer);
+        break;
+    default:
+        std::fprintf(stderr, "vexilo-host: the open of %s failed (answer %d)\n", file.c_str(), answer);
+        break;
+    }
+}
+
 int Run(const Options& options)
 {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(options.file, ignored)) {
         std::fprintf(stderr, "vexilo-host: %s: no such file\n", options.file.c_str());
+        return kExitFailure;
+    }
+    if (!Readable(options.file)) {
+        std::fprintf(stderr, "vexilo-host: %s: cannot be read\n", options.file.c_str());
         return kExitFailure;
     }
 
@@ -139,20 +230,28 @@ int Run(const Options& options)
 
     const std::filesystem::path absolute = std::filesystem::absolute(options.file, ignored);
     VexiloHost::OpenRequest open(brellcore::text::UTF8to16(absolute.string()));
-    const std::int32_t opened =
-        host.Call(hostsdk::kSelectorOpenFile, open.Result().Argument(), open.Record().Argument());
+    std::int32_t opened = 0;
+    std::vector<std::string> clipLines;
+    {
+        OpenTrace trace(options);
+        opened = host.Call(hostsdk::kSelectorOpenFile, open.Result().Argument(), open.Record().Argument());
+        clipLines = trace.ClipLines();
+    }
     int exitCode = 0;
     if (opened == hostsdk::kResultSuccess && open.Importer()) {
         std::printf("vexilo-host: opened %s\n", options.file.c_str());
+        const std::uint64_t reference = open.Record().Read<std::uint64_t>(hostsdk::OpenRecord::kFileReference);
+        std::printf("  files open: %lld\n", static_cast<long long>(host.FileManager().LastOpenFileCount(reference)));
+        for (const std::string& line : clipLines)
+            std::printf("  %s\n", line.c_str());
         if (options.command == "info")
             std::printf("vexilo-host: file information is not built yet\n");
-        host.Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(open.Importer()));
-        host.Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(open.Importer()));
-    } else if (opened == hostsdk::kResultBadFile) {
-        std::printf("vexilo-host: the plug-in refused to open %s (answer %d): opening files is not built yet\n",
-                    options.file.c_str(), opened);
+        const std::int32_t quieted = host.Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(open.Importer()));
+        const std::int32_t closed = host.Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(open.Importer()));
+        std::printf("vexilo-host: quieted (answer %d) and closed (answer %d) %s\n", quieted, closed,
+                    options.file.c_str());
     } else {
-        std::fprintf(stderr, "vexilo-host: the open of %s failed (answer %d)\n", options.file.c_str(), opened);
+        ReportRefusedOpen(options.file, opened);
         exitCode = kExitFailure;
     }
     host.Shutdown();

@@ -33,7 +33,7 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
 
-TEST(HostTool, InfoLoadsThePluginAndReportsTheRefusedOpen)
+TEST(HostTool, InfoAndOpenLoadThePluginAndOpenTheFile)
 {
     const std::string clip = VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf").string();
     for (const char* command : {"info", "open"}) {
@@ -41,8 +41,7 @@ TEST(HostTool, InfoLoadsThePluginAndReportsTheRefusedOpen)
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find("loaded the plug-in"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("initialised (answer 400)"), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find("refused to open"), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find("opening files is not built yet"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("opened " + clip), std::string::npos) << run.output;
     }
 }
 

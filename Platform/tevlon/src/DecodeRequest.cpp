@@ -1,0 +1,27 @@
+#include "Tevlon/DecodeRequest.h"
+
+namespace TVL {
+
+DecodeRequest::~DecodeRequest() = default;
+
+std::int32_t DecodeRequest::IOWeight() { return 1; }
+
+std::int32_t DecodeRequest::CPUWeight() { return 1; }
+
+std::int32_t DecodeRequest::Cancel() { return 0; }
+
+std::int32_t DecodeRequest::CancelDuringCPUProcessing() { return kCarriesOn; }
+
+std::int32_t DecodeRequest::CancelIO() { return 0; }
+
+bool DecodeRequest::Compare(const DecodeRequest&) const { return false; }
+
+IdentifiedDecodeRequest::~IdentifiedDecodeRequest() = default;
+
+std::int32_t IdentifiedDecodeRequest::PreviouslyCompletedRequestWithSameIdentifier(const IdentifiedDecodeRequest&,
+                                                                                   std::int32_t result)
+{
+    return result;
+}
+
+}  // namespace TVL

@@ -1,0 +1,176 @@
+#include "cards/ParentMediaContainer.h"
+
+#include <utility>
+
+#include "cards/CardClipRecognisers.h"
+
+#if __has_include("essence/EssenceDescriptor.h")
+#include "essence/EssenceDescriptor.h"
+#define VEXILO_HAS_ESSENCE_DESCRIPTOR 1
+#endif
+
+namespace Vexilo {
+namespace {
+
+// The clip's frame-to-edit-unit mapping and duration come from its essence
+// descriptor; without one a frame is an edit unit and nothing is known of the
+// duration.
+std::int64_t FrameToEditUnit(const std::shared_ptr<EssenceDescriptor>& descriptor, std::int64_t frame)
+{
+#ifdef VEXILO_HAS_ESSENCE_DESCRIPTOR
+    if (descriptor)
+        return descriptor->FrameToEditUnit(frame);
+#else
+    (void)descriptor;
+#endif
+    return frame;
+}
+
+std::int64_t DescriptorDuration(const std::shared_ptr<EssenceDescriptor>& descriptor)
+{
+#ifdef VEXILO_HAS_ESSENCE_DESCRIPTOR
+    if (descriptor)
+        return descriptor->mDuration;
+#else
+    (void)descriptor;
+#endif
+    return 0;
+}
+
+// What the file's header metadata says about its origin; false when it cannot
+// tell (no header partition, Preface or Identification set).
+bool ReadClipOrigin(const std::u16string&, ClipOrigin&) { return false; }
+
+constexpr char16_t kCanonCompanyName[] = u"CANON";
+
+}  // namespace
+
+ParentMediaContainer::~ParentMediaContainer() = default;
+
+void ParentMediaContainer::BuildSegmentList(const std::u16string& path)
+{
+    if (!mSegments.empty())
+        return;
+    ClipOrigin origin;
+    if (ReadClipOrigin(path, origin)) {
+        if (origin.mCompanyName == kCanonCompanyName)
+            ReadCanonClipInfo(path, mSegments);
+        else if (IsSpannedClipCandidate(origin))
+            CollectSpannedP2Segments(path, mSegments);
+    }
+    if (mSegments.empty())
+        mSegments.push_back(std::make_shared<MediaSegment>(path, 0, 0));
+}
+
+bool ParentMediaContainer::InitSegmentList(const std::u16string& path)
+{
+    BuildSegmentList(path);
+    mTotalDuration.store(0);
+    if (mSegments.empty())
+        return false;
+    std::int64_t total = 0;
+    for (const MediaSegmentPtr& segment : mSegments) {
+        total += segment->GetSegmentDuration();
+        mTotalDuration.store(total);
+        if (!segment->Open(segment->GetPath()))
+            return false;
+    }
+    return true;
+}
+
+void ParentMediaContainer::CloseAll()
+{
+    if (mSegments.size() > 1)
+        ReleaseFileHandlesExcept(nullptr);
+    else if (mSegments.size() == 1)
+        mSegments.front()->CloseFiles();
+}
+
+MediaSegmentPtr ParentMediaContainer::SegmentForFrame(std::int64_t frame)
+{
+    if (mSegments.empty())
+        return nullptr;
+    if (mSegments.size() == 1)
+        return mSegments.front();
+    const std::int64_t editUnit = FrameToEditUnit(GetEssenceDescriptor(), frame);
+    MediaSegmentPtr found;
+    for (const MediaSegmentPtr& segment : mSegments) {
+        if (segment->Holds(editUnit)) {
+            found = segment;
+            break;
+        }
+    }
+    if (!found) {
+        // Outside every segment: a frame past the end of a segment (the last one,
+        // or one before a gap) belongs with that segment, never with the first.
+        for (const MediaSegmentPtr& segment : mSegments)
+            if (segment->GetStartPosition() <= editUnit &&
+                (!found || segment->GetStartPosition() >= found->GetStartPosition()))
+                found = segment;
+        if (!found)
+            return mSegments.front();
+    }
+    ReleaseFileHandlesExcept(found);
+    return found;
+}
+
+MediaSegmentPtr ParentMediaContainer::SegmentForPosition(std::int64_t& position)
+{
+    if (mSegments.empty())
+        return nullptr;
+    if (mSegments.size() == 1)
+        return mSegments.front();
+    std::int64_t base = 0;
+    for (const MediaSegmentPtr& segment : mSegments) {
+        const MediaFileDescriptorPtr file = segment->GetFile(0);
+        if (!file)
+            continue;
+        const std::int64_t samples = file->GetAudioInfo().mSampleCount;
+        if (base <= position && position < base + samples) {
+            position -= base;
+            return segment;
+        }
+        base += samples;
+    }
+    return mSegments.front();
+}
+
+void ParentMediaContainer::ReleaseFileHandlesExcept(const MediaSegmentPtr& kept)
+{
+    for (const MediaSegmentPtr& segment : mSegments)
+        if (segment != kept)
+            segment->ReleaseFileHandles();
+}
+
+std::int64_t ParentMediaContainer::GetDuration() const
+{
+    const std::shared_ptr<EssenceDescriptor> descriptor = GetEssenceDescriptor();
+    if (mSegments.size() <= 1)
+        return DescriptorDuration(descriptor);
+    const std::int64_t total = mTotalDuration.load();
+    return FrameToEditUnit(descriptor, 1) == 2 ? total / 2 : total;
+}
+
+MediaFileDescriptorPtr ParentMediaContainer::GetPrimaryDescriptor() const
+{
+    return mSegments.empty() ? nullptr : mSegments.front()->GetPrimary();
+}
+
+std::uint32_t ParentMediaContainer::CountOpenFiles() const
+{
+    return mSegments.empty() ? 0 : mSegments.front()->CountOpenFiles();
+}
+
+void ParentMediaContainer::SetEssenceDescriptor(std::shared_ptr<EssenceDescriptor> descriptor)
+{
+    std::lock_guard<std::mutex> lock(mDescriptorLock);
+    mEssenceDescriptor = std::move(descriptor);
+}
+
+std::shared_ptr<EssenceDescriptor> ParentMediaContainer::GetEssenceDescriptor() const
+{
+    std::lock_guard<std::mutex> lock(mDescriptorLock);
+    return mEssenceDescriptor;
+}
+
+}  // namespace Vexilo

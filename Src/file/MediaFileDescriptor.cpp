@@ -1,0 +1,345 @@
+#include "file/MediaFileDescriptor.h"
+
+#include <utility>
+
+#include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/IndexTables/IndexTableSegment.h"
+#include "MXF/SDK/KLV/Packet.h"
+#include "Tolvar/AsyncFileReader.h"
+#include "brellcore/text/FoldCase.h"
+#include "file/MXFDictionaries.h"
+#include "file/MediaFileStatus.h"
+#include "host/SettingKeys.h"
+#include "host/Settings.h"
+#include "host/TraceLine.h"
+#include "index/ElapsedTimer.h"
+
+namespace Vexilo {
+namespace {
+
+using brellcore::threads::RecursiveMutexLock;
+
+constexpr std::uint32_t kReaderBlockSize = 65536;
+constexpr std::uint32_t kBlockGranule = 65536;
+constexpr std::int32_t kDefaultReadBlockSizeKB = 1024;
+constexpr std::uint32_t kP2EssenceContainerKind = 18;
+
+// A reader that owns what it reads through: whoever holds a copy of it keeps
+// its data source (and the dictionary) alive, even after the descriptor has
+// closed and let go of its own references.
+MediaFileDescriptor::ReaderPtr MakeReader(const MediaFileDescriptor::DataSourcePtr& source)
+{
+    MXFUtils::DictionaryPtr dictionary = MXFUtils::GetDictionary(0);
+    MXF::SDK::Templates::SharedPtr<MXF::SDK::MetaMetadata::Dictionary> borrowed(dictionary.get(), false);
+    auto* reader = new MXF::SDK::MXFIO::Reader2(*source, borrowed, kReaderBlockSize);
+    return MediaFileDescriptor::ReaderPtr(reader, [source, dictionary](MXF::SDK::MXFIO::Reader2* owned) {
+        delete owned;
+    });
+}
+
+}  // namespace
+
+MediaFileDescriptor::MediaFileDescriptor(std::u16string path, std::uint64_t startFrame)
+    : mPath(std::move(path)), mStartFrame(startFrame)
+{
+}
+
+MediaFileDescriptor::~MediaFileDescriptor() = default;
+
+std::uint32_t MediaFileDescriptor::ReadBlockSize()
+{
+    const std::int32_t kilobytes = GetDebugInt(kSettingReadBlockSizeKB, kDefaultReadBlockSizeKB);
+    std::uint32_t bytes = static_cast<std::uint32_t>(kilobytes) * 1024u;
+    bytes &= ~(kBlockGranule - 1);
+    if (bytes < kBlockGranule)
+        bytes = kBlockGranule;
+    // Negative or huge settings would ask for buffers of gigabytes.
+    return MXFUtils::CustomFileDataSource::BoundedBufferSize(bytes) & ~(kBlockGranule - 1);
+}
+
+bool MediaFileDescriptor::OpenFile()
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::OpenFile");
+    if (mDataSource && mReader && mAsyncFileReader)
+        return true;
+    bool opened = false;
+    try {
+        opened = OpenFileLocked();
+    } catch (const MXF::SDK::Exceptions::BaseException& error) {
+        (void)error.what();
+        opened = false;
+    }
+    // A file that cannot be read as MXF keeps nothing open: a later open starts
+    // afresh instead of finding a reader and answering success.
+    if (!opened)
+        DropFileObjectsLocked();
+    return opened;
+}
+
+bool MediaFileDescriptor::OpenFileLocked()
+{
+    if (!mAsyncFileReader) {
+        auto asyncReader = std::make_shared<Tolvar::AsyncFileReader>();
+        if (asyncReader->Open(mPath) >= 0)
+            mAsyncFileReader = std::move(asyncReader);
+    }
+    if (!mReader) {
+        // A new data source for a new reader: the reader reads through the source
+        // it was built over, so the two are only ever made together.
+        mDataSource = std::make_shared<MXFUtils::CustomFileDataSource>(mPath, ReadBlockSize());
+        if (mDataSource->SizeOnDisk() == 0)
+            return false;
+        mReader = MakeReader(mDataSource);
+    } else if (!mDataSource) {
+        mDataSource = std::make_shared<MXFUtils::CustomFileDataSource>(mPath, ReadBlockSize());
+    }
+
+    InitFileStatus();
+
+    MXF::SDK::MXFIO::Partition* header = mReader->headerPartition();
+    if (!header)
+        return false;
+    ReadFileFacts();
+
+    ElapsedTimer timer;
+    timer.Start();
+    const bool ripPresent = mReader->loadRIP();
+    timer.Stop();
+    mRIPPresent.store(ripPresent);
+    VEXILO_TRACE(kTraceVexilo, 7) << "loadRIP() time: " << timer.GetIntervalMilliseconds() << " ms" << TraceEnd;
+    VEXILO_TRACE(kTraceVexilo, 7) << "MXF RIP is present in file: " << mPath << " : " << (ripPresent ? "yes" : "no")
+                                  << TraceEnd;
+
+    ReadCBRBytesPerEditUnit(*mReader->headerPartition());
+    return mDataSource && mReader && mAsyncFileReader;
+}
+
+void MediaFileDescriptor::ReadFileFacts() {}
+
+void MediaFileDescriptor::ReadCBRBytesPerEditUnit(MXF::SDK::MXFIO::Partition& header)
+{
+    // A first index segment that cannot be read leaves the file variable-size;
+    // the index table reads the segments again, with its own fallbacks.
+    try {
+        std::unique_ptr<MXF::SDK::KLV::Packet> packet = header.nextIndexTableSegmentsKLV();
+        if (!packet)
+            return;
+        MXF::SDK::IndexTables::IndexTableSegment segment(*packet);
+        if (segment.editUnitByteCount() > 0)
+            mCBRBytesPerEditUnit.store(segment.editUnitByteCount());
+    } catch (const MXF::SDK::Exceptions::BaseException& error) {
+        (void)error.what();
+    }
+}
+
+bool MediaFileDescriptor::IsOpen() const
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::IsOpen");
+    return mDataSource && mReader && mAsyncFileReader;
+}
+
+void MediaFileDescriptor::DropFileObjectsLocked()
+{
+    mReader.reset();
+    mDataSource.reset();
+    mAsyncFileReader.reset();
+}
+
+bool MediaFileDescriptor::CloseFile()
+{
+    RecursiveMutexLock lock(mLock, "CloseFile");
+    DropFileObjectsLocked();
+    return true;
+}
+
+void MediaFileDescriptor::ReleaseFileHandles()
+{
+    RecursiveMutexLock lock(mLock, "ReleaseFileHandles");
+    if (mDataSource)
+        mDataSource->CloseFile();
+}
+
+void MediaFileDescriptor::StartFailSafeTimer()
+{
+    mFailSafeMode.store(true);
+    if (const DataSourcePtr source = GetDataSource())
+        source->SetFailSafeDeadline(MXFUtils::CustomFileDataSource::FailSafeDeadlineFromNow());
+}
+
+void MediaFileDescriptor::StopFailSafeTimer()
+{
+    mFailSafeMode.store(false);
+    if (const DataSourcePtr source = GetDataSource())
+        source->SetFailSafeDeadline(0);
+}
+
+MediaFileDescriptor::ReaderPtr MediaFileDescriptor::GetReader() const
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetReader");
+    return mReader;
+}
+
+MediaFileDescriptor::DataSourcePtr MediaFileDescriptor::GetDataSource() const
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetDataSource");
+    return mDataSource;
+}
+
+std::shared_ptr<IndexTable> MediaFileDescriptor::GetIndexTable() const
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetIndexTable");
+    return mIndexTable;
+}
+
+void MediaFileDescriptor::SetIndexTable(std::shared_ptr<IndexTable> table)
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::SetIndexTable");
+    mIndexTable = std::move(table);
+}
+
+std::shared_ptr<PartitionScanner> MediaFileDescriptor::GetPartitionScanner() const
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetPartitionScanner");
+    return mPartitionScanner;
+}
+
+void MediaFileDescriptor::SetPartitionScanner(std::shared_ptr<PartitionScanner> scanner)
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::SetPartitionScanner");
+    mPartitionScanner = std::move(scanner);
+}
+
+void MediaFileDescriptor::InitFileStatus()
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::InitFileStatus");
+    if (!mStatus) {
+        bool asked = false;
+        mStatus = MediaFileStatusTable::Instance().FindOrAddStatus(mPath, [this, &asked] {
+            asked = true;
+            return HasFooter() || HasFooterPartition();
+        });
+        // A status made by an earlier opener may predate the footer: a file that
+        // has one now has finished, for every opener of the path.
+        if (!asked && !mStatus->IsComplete() && (HasFooter() || HasFooterPartition()))
+            mStatus->MarkComplete();
+    }
+    mComplete.store(mStatus->IsComplete());
+}
+
+bool MediaFileDescriptor::HasFooter()
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::HasFooter");
+    if (mComplete.load() || !mReader)
+        return mComplete.load();
+    bool footer = false;
+    try {
+        footer = mReader->lastPartitionFromHeaderFooterOffset() != nullptr;
+    } catch (const MXF::SDK::Exceptions::BaseException& error) {
+        (void)error.what();
+        footer = false;
+    }
+    mComplete.store(footer);
+    return footer;
+}
+
+bool MediaFileDescriptor::HasFooterPartition()
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::HasFooterPartition");
+    if (mComplete.load())
+        return true;
+    if (!mReader)
+        return false;
+    constexpr std::uint64_t kFooterSearchBytes = 2097152;
+    const MXF::SDK::MXFIO::Partition* last = mReader->lastPartition(kFooterSearchBytes);
+    if (last && last->pack().isFooter())
+        mComplete.store(true);
+    return mComplete.load();
+}
+
+std::shared_ptr<MediaFileStatus> MediaFileDescriptor::StatusCopy() const
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetStatus");
+    return mStatus;
+}
+
+std::shared_ptr<MediaFileStatus> MediaFileDescriptor::GetStatus() const { return StatusCopy(); }
+
+bool MediaFileDescriptor::IsGrowing() const
+{
+    const std::shared_ptr<MediaFileStatus> status = StatusCopy();
+    return status && status->IsGrowing();
+}
+
+void MediaFileDescriptor::StopGrowingFileMonitor()
+{
+    if (const std::shared_ptr<MediaFileStatus> status = StatusCopy())
+        status->DropGrowingFileMonitor();
+}
+
+void MediaFileDescriptor::SetGrowing(bool growing)
+{
+    if (!growing)
+        StopGrowingFileMonitor();
+}
+
+bool MediaFileDescriptor::IsP2File() const
+{
+    return GetEssenceContainerKind() == kP2EssenceContainerKind &&
+           brellcore::text::FoldCase(GetCompanyName()) == brellcore::text::FoldCase(u"Panasonic");
+}
+
+std::u16string MediaFileDescriptor::GetCompanyName() const
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetCompanyName");
+    return mIdentification.mCompanyName;
+}
+
+std::u16string MediaFileDescriptor::GetProductName() const
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetProductName");
+    return mIdentification.mProductName;
+}
+
+std::u16string MediaFileDescriptor::GetVersionString() const
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetVersionString");
+    return mIdentification.mVersionString;
+}
+
+AudioInfo MediaFileDescriptor::GetAudioInfo() const
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetAudioInfo");
+    return mAudioInfo;
+}
+
+void MediaFileDescriptor::SetAudioInfo(const AudioInfo& info)
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::SetAudioInfo");
+    mAudioInfo = info;
+}
+
+VideoInfo MediaFileDescriptor::GetVideoInfo() const
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetVideoInfo");
+    return mVideoInfo;
+}
+
+void MediaFileDescriptor::SetVideoInfo(const VideoInfo& info)
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::SetVideoInfo");
+    mVideoInfo = info;
+}
+
+TimecodeRecord MediaFileDescriptor::GetTimecodeRecord() const
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetTimecodeRecord");
+    return mTimecodeRecord;
+}
+
+void MediaFileDescriptor::SetTimecodeRecord(const TimecodeRecord& record)
+{
+    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::SetTimecodeRecord");
+    mTimecodeRecord = record;
+}
+
+}  // namespace Vexilo

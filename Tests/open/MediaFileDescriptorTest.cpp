@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "OpenSupport.h"
+#include "brellcore/debug/DebugDatabase.h"
+#include "file/MediaFileDescriptor.h"
+#include "file/MediaFileStatus.h"
+#include "support/TestMedia.h"
+
+using Vexilo::MediaFileDescriptor;
+using VexiloTest::MediaPath;
+using VexiloTest::Utf16Path;
+
+namespace {
+
+class MediaFileDescriptorTest : public ::testing::Test {
+protected:
+    void SetUp() override { VexiloTest::RegisterBuildDictionaries(); }
+    void TearDown() override
+    {
+        VexiloTest::UnregisterDictionaries();
+        brellcore::debug::DebugDatabase::Instance().Clear();
+    }
+    static std::shared_ptr<MediaFileDescriptor> Make(const std::filesystem::path& path)
+    {
+        return std::make_shared<MediaFileDescriptor>(Utf16Path(path), 0);
+    }
+
+    VexiloTest::TempDir mDir;
+};
+
+}  // namespace
+
+TEST_F(MediaFileDescriptorTest, ReadBlockSizeFromTheSetting)
+{
+    struct Case {
+        const char* setting;
+        std::uint32_t bytes;
+    };
+    const Case cases[] = {{nullptr, 1048576}, {"1024", 1048576}, {"100", 65536}, {"130", 131072},
+                          {"0", 65536},       {"63", 65536},      {"abc", 65536}, {"4194304", 65536},
+                          {"-1", 64u * 1024u * 1024u}, {"2000000", 64u * 1024u * 1024u}};
+    for (const Case& c : cases) {
+        auto& settings = brellcore::debug::DebugDatabase::Instance();
+        settings.Clear();
+        if (c.setting)
+            settings.SetEntry("Vexilo.ReadBlockSizeinKB", c.setting);
+        EXPECT_EQ(MediaFileDescriptor::ReadBlockSize(), c.bytes) << (c.setting ? c.setting : "(none)");
+    }
+}
+
+TEST_F(MediaFileDescriptorTest, OpensClosesAndReopens)
+{
+    auto file = Make(MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
+    EXPECT_FALSE(file->IsOpen());
+    ASSERT_TRUE(file->OpenFile());
+    EXPECT_TRUE(file->IsOpen());
+    const auto reader = file->GetReader();
+    const auto status = file->GetStatus();
+    ASSERT_TRUE(reader && status);
+
+    // Open already: nothing changes.
+    EXPECT_TRUE(file->OpenFile());
+    EXPECT_EQ(file->GetReader(), reader);
+
+    EXPECT_TRUE(file->CloseFile());
+    EXPECT_FALSE(file->IsOpen());
+    EXPECT_EQ(file->GetReader(), nullptr);
+    ASSERT_TRUE(file->OpenFile());
+    EXPECT_NE(file->GetReader(), reader);
+    EXPECT_EQ(file->GetStatus(), status);
+}
+
+// What an open learns of each kind of file.
+TEST_F(MediaFileDescriptorTest, FileFacts)
+{
+    struct Case {
+        const char* media;
+        bool complete;
+        bool rip;
+        std::uint32_t cbrBytes;
+    };
+    const Case cases[] = {
+        {"mpeg2/mpeg2_420_longgop_320x240.mxf", true, true, 0},  // VBE index in the footer only
+        {"d10/d10_imx30_625.mxf", true, true, 212992},
+        {"dv/dv25_pal_420.mxf", true, true, 148992},
+        {"variants/mpeg2_2s_no_rip.mxf", true, false, 0},
+        {"growing/bmx_singlepass_partitioned_mpeg2_576i.mxf", true, true, 0},
+        {"variants/mpeg2_2s_open_header_no_footer.mxf", false, false, 0},
+        {"variants/mpeg2_2s_cut_before_footer.mxf", false, false, 0},
+        {"variants/bmx_hd422_growing_snapshot_no_index_yet.mxf", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.media);
+        auto file = Make(MediaPath(c.media));
+        ASSERT_TRUE(file->OpenFile());
+        EXPECT_EQ(file->IsComplete(), c.complete);
+        EXPECT_EQ(file->HasRIP(), c.rip);
+        EXPECT_EQ(file->GetCBRBytesPerEditUnit(), c.cbrBytes);
+        // Within the first refresh interval an incomplete file counts as growing.
+        EXPECT_EQ(file->IsGrowing(), !c.complete);
+        file->CloseFile();
+    }
+}
+
+// A file that is not MXF, or is cut before its header partition, fails to open
+// and keeps nothing open, so a later open does not find a reader and answer
+// success.
+TEST_F(MediaFileDescriptorTest, FilesThatAreNotMXFKeepNothingOpen)
+{
+    const auto text = mDir / "words.mxf";
+    std::ofstream(text) << "words, not KLV\n";
+    const auto cut = mDir / "cut.mxf";
+    VexiloTest::CopyPrefix(MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"), cut, 40);
+    for (const auto& path : {text, cut, mDir / "missing.mxf"}) {
+        SCOPED_TRACE(path.string());
+        const std::size_t before = VexiloTest::OpenFileDescriptorCount();
+        auto file = Make(path);
+        EXPECT_FALSE(file->OpenFile());
+        EXPECT_FALSE(file->IsOpen());
+        EXPECT_EQ(file->GetReader(), nullptr);
+        EXPECT_FALSE(file->OpenFile());
+        EXPECT_EQ(VexiloTest::OpenFileDescriptorCount(), before);
+    }
+}
+
+TEST_F(MediaFileDescriptorTest, EmptyFileOpensOnceItHasGrown)
+{
+    const auto path = mDir / "recording.mxf";
+    std::ofstream(path).flush();
+    auto file = Make(path);
+    EXPECT_FALSE(file->OpenFile());
+    EXPECT_EQ(file->GetReader(), nullptr);
+    std::filesystem::copy_file(MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(file->OpenFile());
+    EXPECT_NE(file->GetReader(), nullptr);
+}
+
+TEST_F(MediaFileDescriptorTest, ReleasedHandlesReopenOnTheNextRead)
+{
+    auto never = Make(MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
+    never->ReleaseFileHandles();
+    EXPECT_FALSE(never->IsOpen());
+
+    auto file = Make(MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
+    ASSERT_TRUE(file->OpenFile());
+    const std::size_t open = VexiloTest::OpenFileDescriptorCount();
+    file->ReleaseFileHandles();
+    EXPECT_TRUE(file->IsOpen());
+    EXPECT_FALSE(file->GetDataSource()->IsFileOpen());
+    EXPECT_EQ(VexiloTest::OpenFileDescriptorCount(), open - 1);
+    // The header pack is read afresh on every call.
+    ASSERT_NE(file->GetReader()->headerPartition(), nullptr);
+    EXPECT_TRUE(file->GetDataSource()->IsFileOpen());
+}
+
+// A reader copy that a running request holds keeps reading after the
+// descriptor closed: it owns the data source it reads through.
+TEST_F(MediaFileDescriptorTest, ReaderCopyOutlivesTheClose)
+{
+    auto file = Make(MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
+    ASSERT_TRUE(file->OpenFile());
+    const auto reader = file->GetReader();
+    const std::size_t open = VexiloTest::OpenFileDescriptorCount();
+    file->CloseFile();
+    EXPECT_EQ(VexiloTest::OpenFileDescriptorCount(), open);
+    const auto* footer = reader->footerPartition();
+    ASSERT_NE(footer, nullptr);
+    EXPECT_TRUE(footer->pack().isFooter());
+}
+
+// Descriptors of one path share one status; the first decides completeness,
+// and a later one that finds the footer marks the file complete for all.
+TEST_F(MediaFileDescriptorTest, StatusIsSharedPerPath)
+{
+    const auto path = mDir / "recording.mxf";
+    const auto complete = MediaPath("variants/mpeg2_2s_no_rip.mxf");
+    VexiloTest::CopyPrefix(MediaPath("variants/mpeg2_2s_cut_before_footer.mxf"), path, 1u << 30);
+    auto first = Make(path);
+    ASSERT_TRUE(first->OpenFile());
+    EXPECT_FALSE(first->IsComplete());
+    EXPECT_TRUE(first->IsGrowing());
+
+    std::filesystem::copy_file(complete, path, std::filesystem::copy_options::overwrite_existing);
+    auto second = Make(path);
+    ASSERT_TRUE(second->OpenFile());
+    EXPECT_EQ(second->GetStatus(), first->GetStatus());
+    EXPECT_TRUE(second->IsComplete());
+    EXPECT_TRUE(first->GetStatus()->IsComplete());
+    EXPECT_FALSE(first->IsGrowing());
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace VexiloTest {
+
+// Descriptors the process holds open right now.
+std::size_t OpenFileDescriptorCount();
+
+// The path as the plug-in takes it.
+std::u16string Utf16Path(const std::filesystem::path& path);
+
+// Points the foundation library's "dictionaries" folder at the build's, for
+// code that opens MXF files without the host's initialisation.
+void RegisterBuildDictionaries();
+void UnregisterDictionaries();
+
+// Writes COUNT bytes of the file at SOURCE into TARGET (all of it when COUNT
+// exceeds its size).
+void CopyPrefix(const std::filesystem::path& source, const std::filesystem::path& target, std::size_t count);
+
+}  // namespace VexiloTest
