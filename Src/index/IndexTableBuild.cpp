@@ -27,7 +27,11 @@ std::shared_ptr<MXF::SDK::MetaMetadata::Dictionary> IndexDictionary()
     // Partitions and index segments are read without the dictionary; a host that
     // cannot give one does not keep the index from being read.
     try {
-        return MXFUtils::GetDictionary(0);
+        // The reader keeps a standard shared pointer; it holds the library's
+        // reference for as long as it lives.
+        const MXFUtils::DictionaryPtr dictionary = MXFUtils::GetDictionary(0);
+        return std::shared_ptr<MXF::SDK::MetaMetadata::Dictionary>(
+            dictionary.get(), [dictionary](MXF::SDK::MetaMetadata::Dictionary*) {});
     } catch (...) {
         return nullptr;
     }
