@@ -41,7 +41,7 @@ DictionaryPtr GetDictionary(int kind)
     std::lock_guard<std::mutex> lock(sSlotsMutex);
     if (sSlots[kind])
         return sSlots[kind];
-    DictionaryPtr dictionary(new MXF::SDK::MetaMetadata::Dictionary());
+    auto dictionary = std::make_shared<MXF::SDK::MetaMetadata::Dictionary>();
     MXF::SDK::MetaMetadata::Loading::BinaryLoader::load(DictionaryPath(kind), *dictionary);
     sSlots[kind] = dictionary;
     return dictionary;

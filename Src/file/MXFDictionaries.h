@@ -1,12 +1,11 @@
 #pragma once
+#include <memory>
+
 #include "MXF/SDK/MetaMetadata/Dictionary.h"
-#include "MXF/SDK/Templates/SharedPtr.h"
 
 namespace MXFUtils {
 
-// The MXF library's own shared pointer, so that readers and partition
-// dictionaries can hold the dictionary for as long as they need it.
-using DictionaryPtr = MXF::SDK::Templates::SharedPtr<MXF::SDK::MetaMetadata::Dictionary, MXF::SDK::Templates::LockedCounter>;
+using DictionaryPtr = std::shared_ptr<MXF::SDK::MetaMetadata::Dictionary>;
 
 // The process-wide dictionary of a kind (0 standard, 1 AS-11, 2 IRT), loaded
 // from its file in the host's "dictionaries" folder on the first request and

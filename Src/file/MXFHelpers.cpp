@@ -6,7 +6,6 @@
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/Packs/PrimerPack.h"
 #include "file/LabelMatch.h"
-#include "file/MXFDictionaries.h"
 #include "file/MXFUtility.h"
 
 namespace Vexilo {
@@ -61,6 +60,20 @@ bool IsKeptStructuralSet(const UniversalLabel& key)
     return false;
 }
 
+namespace {
+
+// The standard dictionary as the library holds it. The header metadata keeps it
+// for its whole life, which may outlast the process-wide dictionary slots (they
+// are emptied at shutdown while the shared tables still hold metadata), so it is
+// taken in the library's own counted form. It has the same definitions as the
+// kind-0 dictionary file.
+MXF::SDK::Templates::SharedPtr<MXF::SDK::MetaMetadata::Dictionary> StandardDictionary()
+{
+    return MXF::SDK::Metadata::Builtin::standardDictionary();
+}
+
+}  // namespace
+
 PartitionMetadataPtr ReadPartitionMetadata(const MXF::SDK::MXFIO::Partition* partition, MXF::SDK::MXFIO::Reader& reader)
 {
     using MXF::SDK::Metadata::PartitionDictionary;
@@ -101,7 +114,7 @@ PartitionMetadataPtr ReadPartitionMetadata(const MXF::SDK::MXFIO::Partition* par
                     metadata->load(*packet);
             } else if (MXF::SDK::Packs::isPrimerPack(key)) {
                 auto primer = std::make_unique<MXF::SDK::Packs::PrimerPack>(*packet);
-                const PartitionDictionary dictionary(MXFUtils::GetDictionary(0), std::move(primer));
+                const PartitionDictionary dictionary(StandardDictionary(), std::move(primer));
                 metadata = PartitionMetadataPtr(new PartitionMetadata(dictionary));
             }
         } catch (const MXF::SDK::Exceptions::NotEnoughData&) {

@@ -22,7 +22,7 @@ namespace Structural = MXF::SDK::Metadata::Structural;
 class MediaFile {
 public:
     explicit MediaFile(const std::string& relative)
-        : mSource(VexiloTest::MediaPath(relative).u16string()), mReader(mSource, MXFUtils::GetDictionary(0))
+        : mSource(VexiloTest::MediaPath(relative).u16string()), mReader(mSource, MXF::SDK::Templates::SharedPtr<MXF::SDK::MetaMetadata::Dictionary>())
     {
         const MXF::SDK::MXFIO::Partition* partition = mReader.backwardFirstPartitionWithFinalMetadata();
         if (!partition || !partition->hasHeaderMetadata())

@@ -55,7 +55,7 @@ protected:
         if (cutTo)
             file.resize(cutTo);
         mSource = std::make_unique<MXF::SDK::DataIO::Memory::MemoryDataSource>(std::move(file));
-        mReader = std::make_unique<MXF::SDK::MXFIO::Reader2>(*mSource, MXFUtils::GetDictionary(0));
+        mReader = std::make_unique<MXF::SDK::MXFIO::Reader2>(*mSource, MXF::SDK::Templates::SharedPtr<MXF::SDK::MetaMetadata::Dictionary>());
         const MXF::SDK::MXFIO::Partition* header = mReader->headerPartition();
         EXPECT_TRUE(header);
         return Vexilo::ReadPartitionMetadata(header, *mReader);

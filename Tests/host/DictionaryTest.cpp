@@ -45,7 +45,7 @@ TEST_F(DictionaryTest, LoadsOnceFromTheRegisteredFolder)
     ASSERT_TRUE(first);
     EXPECT_EQ(first->kind(), 0);
     std::filesystem::remove(mDir / "mxf_file.bin");
-    EXPECT_EQ(MXFUtils::GetDictionary(0).get(), first.get());
+    EXPECT_EQ(MXFUtils::GetDictionary(0), first);
 }
 
 TEST_F(DictionaryTest, FailedLoadLeavesTheSlotEmpty)
@@ -60,9 +60,9 @@ TEST_F(DictionaryTest, ReleaseKeepsDictionariesHeldElsewhere)
     CopyStandardDictionary();
     const MXFUtils::DictionaryPtr held = MXFUtils::GetDictionary(0);
     MXFUtils::ReleaseDictionaries();
-    EXPECT_EQ(held.useCount(), 1);
+    EXPECT_EQ(held.use_count(), 1);
     const MXFUtils::DictionaryPtr reloaded = MXFUtils::GetDictionary(0);
-    EXPECT_NE(reloaded.get(), held.get());
+    EXPECT_NE(reloaded, held);
 }
 
 TEST_F(DictionaryTest, EveryKindHasItsFile)
