@@ -4,6 +4,8 @@
 // essence agree on where each element lies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "MXF/SDK/DataIO/FileDataSource.h"
@@ -101,6 +103,98 @@ TEST_P(EssenceConformance, ElementsMatchTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMedia, EssenceConformance, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                             std::string name = i.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace
+
+// The same through the header metadata, as the plug-in reads: every essence track of
+// every container, from the content-storage reader.
+#include "MXF/SDK/Essence/ContentStorageReader.h"
+#include "MXF/SDK/Metadata/HeaderMetadataReader.h"
+#include "MXF/SDK/Metadata/Structural/Packages.h"
+#include "MXF/SDK/Metadata/Structural/Preface.h"
+#include "MXF/SDK/Metadata/Structural/Tracks.h"
+
+namespace {
+
+namespace Structural = MXF::SDK::Metadata::Structural;
+
+class ContentStorageConformance : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ContentStorageConformance, TracksReadThroughTheHeaderMetadataMatchTheReference)
+{
+    const nlohmann::json ref = MxfTest::ReferenceFor(GetParam())["container"];
+    MXF::SDK::DataIO::File::FileDataSource source(VexiloTest::MediaPath(GetParam()).string());
+    MXFIO::Reader2 reader(source, {});
+    auto metadata = MXF::SDK::Metadata::readHeaderMetadata(*reader.headerPartition(), {});
+    ASSERT_TRUE(metadata);
+    const Structural::Preface* preface = Structural::findPreface(*metadata);
+    ASSERT_TRUE(preface && preface->contentStorage());
+
+    std::map<std::string, nlohmann::json> expected;
+    for (const auto& e : ref["essence_elements"])
+        expected[e["key"].get<std::string>()] = e;
+    std::set<std::string> seen;
+    for (const Structural::EssenceContainerData* container : preface->contentStorage()->essenceContainerDataList()) {
+        MXFIO::ContentStorageReader storage(reader, container);
+        ASSERT_TRUE(storage.package());
+        for (const Structural::GenericTrack* track : storage.package()->tracks()) {
+            if (!track || !track->trackID() || MXFIO::ContentStorageReader::kindOf(*track) == MXFIO::EssenceTrack::Kind::Other)
+                continue;
+            SCOPED_TRACE("track " + std::to_string(*track->trackID()));
+            auto element = storage.elementReader(*track->trackID());
+            ASSERT_TRUE(element);
+            MXFIO::ElementRecord record;
+            std::size_t count = 0;
+            std::uint64_t bytes = 0, end = 0;
+            std::string key;
+            while (element->nextEditUnit(0, record)) {
+                key = record.packet->key().toString();
+                key.erase(std::remove(key.begin(), key.end(), '.'), key.end());
+                ++count;
+                if (element->isFrameWrapped())
+                    bytes += record.packet->length();
+                else if (count == 1)
+                    bytes = record.packet->value().availableLength();
+                end = record.packet->valueAbsoluteOffset() + record.packet->value().availableLength();
+                if (count > 100000)
+                    break;
+            }
+            if (count == 0)
+                continue;  // a track whose elements the file no longer holds
+            ASSERT_TRUE(expected.count(key)) << key;
+            const nlohmann::json& e = expected[key];
+            seen.insert(key);
+            if (element->isFrameWrapped()) {
+                EXPECT_EQ(count, e["klv_count"].get<std::size_t>());
+                if (e["truncated_klvs"].get<int>() == 0) {
+                    EXPECT_EQ(bytes, e["value_bytes"].get<std::uint64_t>());
+                }
+            } else {
+                // One KLV for the whole track, entered at every edit unit.
+                EXPECT_EQ(e["klv_count"].get<int>() + e["truncated_klvs"].get<int>(), 1);
+                if (e["truncated_klvs"].get<int>() == 0) {
+                    EXPECT_EQ(bytes, e["value_bytes"].get<std::uint64_t>());
+                }
+                EXPECT_GT(count, 1u);
+                EXPECT_GT(end, 0u);
+            }
+        }
+    }
+    for (const auto& [key, e] : expected) {
+        if (e["klv_count"].get<int>() > 0) {
+            EXPECT_TRUE(seen.count(key)) << "no track read " << key;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMedia, ContentStorageConformance, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
                          [](const ::testing::TestParamInfo<std::string>& i) {
                              std::string name = i.param;
                              for (char& c : name)

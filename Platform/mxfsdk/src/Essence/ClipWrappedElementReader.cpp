@@ -152,7 +152,7 @@ bool ClipWrappedElementReader::holdsSeveralEditUnits(Reader& reader, const Essen
 
 std::uint64_t ClipWrappedElementReader::elementBytesPerEditUnit() const
 {
-    if (mIndex && mIndex->first() && mIndex->first()->isCBE())
+    if (mIndex && mIndex->first() && mIndex->first()->isCBE() && indexCountsOurEditUnits())
         return mIndex->first()->editUnitByteCount();
     return constantSoundBytesPerEditUnit();
 }
