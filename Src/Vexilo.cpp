@@ -17,16 +17,12 @@
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/SuiteNames.h"
 
-#if __has_include("essence/EssenceDescriptor.h")
 #include "essence/EssenceDescriptor.h"
-#define VEXILO_HAS_ESSENCE_DESCRIPTOR 1
-#endif
+#include "essence/FourCharCode.h"
+#include "file/OperationalPattern.h"
 
 namespace Vexilo {
 namespace {
-
-// "badf": the pixel format of a file whose coding is not known.
-constexpr std::uint32_t kUnknownPixelFormat = 0x66646162;
 
 const hostsdk::FileManagerSuite* FileManagerSuite()
 {
@@ -147,8 +143,12 @@ void Vexilo::TraceOpenedClip() const
         TraceLine line(site);
         line << "Segment " << number << ": " << segment->GetPath() << ", start " << segment->GetStartPosition()
              << ", length " << segment->GetSegmentDuration();
-        if (file)
+        if (file) {
             line << ", " << FileState(*file) << ", RIP " << (file->HasRIP() ? "present" : "absent");
+            const std::u16string pattern = file->GetOperationalPatternLabel();
+            if (!pattern.empty())
+                line << ", " << GetOperationalPatternDescription(pattern);
+        }
         line << TraceEnd;
     }
 }
@@ -190,11 +190,9 @@ bool Vexilo::PrepareEssenceReader()
 
 std::uint32_t Vexilo::GetNativePixelFormat() const
 {
-#ifdef VEXILO_HAS_ESSENCE_DESCRIPTOR
     if (mContainer && mContainer->GetPrimaryDescriptor() && mEssenceDescriptor)
         return mEssenceDescriptor->mPixelFormat;
-#endif
-    return kUnknownPixelFormat;
+    return kPixelFormatBad;
 }
 
 }  // namespace Vexilo

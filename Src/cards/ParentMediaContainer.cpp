@@ -2,44 +2,67 @@
 
 #include <utility>
 
+#include "MXF/SDK/Metadata/Structural/Structural.h"
+#include "brellcore/text/Unicode.h"
 #include "cards/CardClipRecognisers.h"
-
-#if __has_include("essence/EssenceDescriptor.h")
 #include "essence/EssenceDescriptor.h"
-#define VEXILO_HAS_ESSENCE_DESCRIPTOR 1
-#endif
+#include "file/DataSourceFactory.h"
+#include "file/MXFDictionaries.h"
+#include "file/MXFHelpers.h"
+#include "file/OperationalPattern.h"
+#include "index/CustomReader.h"
 
 namespace Vexilo {
 namespace {
+
+namespace Structural = MXF::SDK::Metadata::Structural;
+
+constexpr std::uint32_t kRecognitionBlockSize = 65536;
 
 // The clip's frame-to-edit-unit mapping and duration come from its essence
 // descriptor; without one a frame is an edit unit and nothing is known of the
 // duration.
 std::int64_t FrameToEditUnit(const std::shared_ptr<EssenceDescriptor>& descriptor, std::int64_t frame)
 {
-#ifdef VEXILO_HAS_ESSENCE_DESCRIPTOR
-    if (descriptor)
-        return descriptor->FrameToEditUnit(frame);
-#else
-    (void)descriptor;
-#endif
-    return frame;
+    return descriptor ? descriptor->FrameToEditUnit(frame) : frame;
 }
 
 std::int64_t DescriptorDuration(const std::shared_ptr<EssenceDescriptor>& descriptor)
 {
-#ifdef VEXILO_HAS_ESSENCE_DESCRIPTOR
-    if (descriptor)
-        return descriptor->mDuration;
-#else
-    (void)descriptor;
-#endif
-    return 0;
+    return descriptor ? descriptor->mDuration : 0;
 }
 
-// What the file's header metadata says about its origin; false when it cannot
-// tell (no header partition, Preface or Identification set).
-bool ReadClipOrigin(const std::u16string&, ClipOrigin&) { return false; }
+// What the header metadata of the file's header partition says about its
+// origin; false when it cannot tell (no header partition, Preface or
+// Identification set). Exceptions of the MXF library pass.
+bool ReadClipOrigin(const std::u16string& path, ClipOrigin& origin)
+{
+    const auto source = CreateCustomFileDataSource(path, kRecognitionBlockSize);
+    if (!source)
+        return false;
+    const MXFUtils::DictionaryPtr dictionary = MXFUtils::GetDictionary(0);
+    CustomReader reader(*source,
+                        std::shared_ptr<MXF::SDK::MetaMetadata::Dictionary>(
+                            dictionary.get(), [dictionary](MXF::SDK::MetaMetadata::Dictionary*) {}),
+                        kRecognitionBlockSize);
+    const MXF::SDK::MXFIO::Partition* header = reader.headerPartition();
+    if (!header)
+        return false;
+    const PartitionMetadataPtr metadata = ReadPartitionMetadata(header, reader);
+    const Structural::Preface* preface = metadata ? Structural::findPreface(metadata.get()) : nullptr;
+    const Structural::Identification* identification = preface ? preface->identification(0) : nullptr;
+    if (!identification)
+        return false;
+    if (const auto* company = identification->companyName())
+        origin.mCompanyName = company->text();
+    if (const auto* product = identification->productName())
+        origin.mProductName = product->text();
+    if (const MXF::SDK::Types::UniversalLabel* pattern = preface->operationalPattern()) {
+        origin.mOperationalPatternLabel = brellcore::text::UTF8to16(pattern->toString(0));
+        origin.mOperationalPatternKind = GetOperationalPatternKind(*pattern);
+    }
+    return true;
+}
 
 constexpr char16_t kCanonCompanyName[] = u"CANON";
 

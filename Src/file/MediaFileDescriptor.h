@@ -7,6 +7,7 @@
 #include <string>
 
 #include "MXF/SDK/MXFIO/Reader.h"
+#include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "brellcore/threads/Gate.h"
 #include "brellcore/threads/RecursiveMutex.h"
 #include "file/CustomFileDataSource.h"
@@ -14,6 +15,7 @@
 #include "host/AudioInfo.h"
 #include "host/TimecodeRecord.h"
 #include "host/VideoInfo.h"
+#include "index/CustomReader.h"
 
 class MediaFileStatus;
 class PartitionScanner;
@@ -37,7 +39,7 @@ class IndexTable;
 // any path-keyed table; never the other way round.
 class MediaFileDescriptor {
 public:
-    using ReaderPtr = std::shared_ptr<MXF::SDK::MXFIO::Reader2>;
+    using ReaderPtr = std::shared_ptr<CustomReader>;
     using DataSourcePtr = std::shared_ptr<MXFUtils::CustomFileDataSource>;
 
     // Essence-container kind before the first open, and wrapping code then.
@@ -52,8 +54,8 @@ public:
     // Opens what is missing of the data source, the reader and the asynchronous
     // file reader, and reads the header metadata, identification and file status
     // on the first open. True when the file is open afterwards. A file that is
-    // not MXF, or whose header metadata cannot be read, answers false and keeps
-    // nothing open, so the next call tries again.
+    // not MXF, or whose header metadata cannot be read or holds no Preface,
+    // answers false and keeps nothing open, so the next call tries again.
     bool OpenFile();
     bool IsOpen() const;
     // Releases the file objects; what was learnt about the file stays, so a
@@ -76,6 +78,23 @@ public:
     void SetIndexTable(std::shared_ptr<IndexTable> table);
     std::shared_ptr<PartitionScanner> GetPartitionScanner() const;
     void SetPartitionScanner(std::shared_ptr<PartitionScanner> scanner);
+
+    // The file's header metadata: the descriptor's own, else the path's shared
+    // one, else read from the file (the final metadata of a complete file, the
+    // header partition's otherwise) and shared. Exceptions of the read pass.
+    SharedPartitionMetadata GetPartitionMetadata();
+    // Drops the header metadata here and from the path's table, so the next open
+    // reads it anew.
+    void ReleasePartitionMetadata();
+    // The linked package of the Preface's first essence container data, or null.
+    // Points into the header metadata, which the caller keeps alive.
+    MXF::SDK::Metadata::Structural::GenericPackage* GetLinkedPackage();
+
+    // The path's index table (made and shared on the first call), refreshed.
+    void LoadIndexTable(std::uint32_t bodySID, bool speculative);
+    // Gives the reader a Random Index Pack built by the path's partition scanner
+    // when the file has none of its own.
+    void ScanPartitionsForRIP();
 
     // The shared status of the path; the first descriptor of a path decides
     // whether the file is complete.
@@ -101,6 +120,8 @@ public:
     std::u16string GetCompanyName() const;
     std::u16string GetProductName() const;
     std::u16string GetVersionString() const;
+    // The Preface's operational-pattern label as dotted text; empty when none.
+    std::u16string GetOperationalPatternLabel() const;
 
     // The descriptions the file-information request fills and the reads use.
     AudioInfo GetAudioInfo() const;
@@ -119,11 +140,13 @@ private:
         std::u16string mCompanyName;
         std::u16string mProductName;
         std::u16string mVersionString;
+        std::u16string mOperationalPatternLabel;
     };
 
     // The steps of an open that read the file; they run under the lock.
     bool OpenFileLocked();
-    void ReadFileFacts();
+    bool ReadFileFacts();
+    SharedPartitionMetadata ReadPartitionMetadataLocked();
     void ReadCBRBytesPerEditUnit(MXF::SDK::MXFIO::Partition& header);
     void DropFileObjectsLocked();
     std::shared_ptr<MediaFileStatus> StatusCopy() const;
@@ -139,6 +162,7 @@ private:
     std::atomic<bool> mRIPPresent{true};
     const std::uint64_t mStartFrame;
     std::shared_ptr<MediaFileStatus> mStatus;
+    SharedPartitionMetadata mPartitionMetadata;
     mutable brellcore::threads::RecursiveMutex mLock;
     std::atomic<std::uint32_t> mEssenceContainerKind{kUnknownEssenceContainerKind};
     std::atomic<std::uint32_t> mWrappingCode{kUnknownWrapping};

@@ -45,8 +45,8 @@ protected:
 
 // Two importer objects open one path at the same moment from two threads, each
 // path fresh so both race to be its first opener. They end up with the same
-// file status, and each sees the file as it is.
-TEST_F(ImporterConcurrencyTest, ConcurrentOpensOfOnePathShareTheFileStatus)
+// header metadata and file status, and each sees the file as it is.
+TEST_F(ImporterConcurrencyTest, ConcurrentOpensOfOnePathShareMetadataAndStatus)
 {
     for (const char* media : {"mpeg2/mpeg2_420_longgop_320x240.mxf", "variants/mpeg2_2s_open_header_no_footer.mxf"}) {
         for (int round = 0; round < 8; ++round) {
@@ -77,6 +77,9 @@ TEST_F(ImporterConcurrencyTest, ConcurrentOpensOfOnePathShareTheFileStatus)
             ASSERT_TRUE(first && second);
             EXPECT_NE(first, second);
             EXPECT_EQ(first->GetStatus(), second->GetStatus());
+            const auto metadata = first->GetPartitionMetadata();
+            ASSERT_TRUE(metadata);
+            EXPECT_EQ(second->GetPartitionMetadata().get(), metadata.get());
             EXPECT_EQ(first->IsComplete(), complete);
             EXPECT_EQ(second->IsComplete(), complete);
             for (Vexilo::Vexilo* importer : importers) {

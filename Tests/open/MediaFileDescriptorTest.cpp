@@ -194,3 +194,101 @@ TEST_F(MediaFileDescriptorTest, StatusIsSharedPerPath)
     EXPECT_TRUE(first->GetStatus()->IsComplete());
     EXPECT_FALSE(first->IsGrowing());
 }
+
+// Identification, operational pattern and essence-container wrapping, as the
+// first open reads them from the header metadata.
+TEST_F(MediaFileDescriptorTest, IdentificationAndPattern)
+{
+    struct Case {
+        const char* media;
+        const char16_t* company;
+        const char16_t* product;
+        const char16_t* version;
+        const char16_t* pattern;
+        std::uint32_t wrapping;
+    };
+    const Case cases[] = {
+        {"mpeg2/mpeg2_420_longgop_320x240.mxf", u"FFmpeg", u"OP1a Muxer", u"59.27.100",
+         u"06.0e.2b.34.04.01.01.01.0d.01.02.01.01.01.09.00", 0},
+        {"audio/pcm16_opatom.mxf", u"FFmpeg", u"OPAtom Muxer", u"59.27.100",
+         u"06.0e.2b.34.04.01.01.02.0d.01.02.01.10.03.00.00", 0},
+        {"mpeg2/gst_mpeg2_bwf16.mxf", u"GStreamer", u"GStreamer Multimedia Framework", u"1.22.0.0",
+         u"06.0e.2b.34.04.01.01.01.0d.01.02.01.01.01.09.00", 0},
+        {"found/imf_pcm24_clipwrap_vbe_no_entries.mxf", nullptr, nullptr, nullptr, nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.media);
+        auto file = Make(MediaPath(c.media));
+        EXPECT_EQ(file->GetWrappingKind(), MediaFileDescriptor::kUnknownWrapping);
+        ASSERT_TRUE(file->OpenFile());
+        if (c.company) {
+            EXPECT_EQ(file->GetCompanyName(), c.company);
+            EXPECT_EQ(file->GetProductName(), c.product);
+            EXPECT_EQ(file->GetVersionString(), c.version);
+            EXPECT_EQ(file->GetOperationalPatternLabel(), c.pattern);
+        }
+        EXPECT_EQ(file->GetWrappingKind(), c.wrapping);
+        EXPECT_FALSE(file->IsP2File());
+        EXPECT_NE(file->GetLinkedPackage(), nullptr);
+    }
+}
+
+// Header metadata is read once per path: a complete file's survives the close
+// and every descriptor of the path shares it; a file still being written is
+// read anew after a close.
+TEST_F(MediaFileDescriptorTest, HeaderMetadataIsSharedPerPath)
+{
+    auto complete = Make(MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
+    ASSERT_TRUE(complete->OpenFile());
+    const auto metadata = complete->GetPartitionMetadata();
+    ASSERT_TRUE(metadata);
+    complete->CloseFile();
+    ASSERT_TRUE(complete->OpenFile());
+    EXPECT_EQ(complete->GetPartitionMetadata().get(), metadata.get());
+    auto other = Make(MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
+    ASSERT_TRUE(other->OpenFile());
+    EXPECT_EQ(other->GetPartitionMetadata().get(), metadata.get());
+
+    auto growing = Make(MediaPath("variants/mpeg2_2s_open_header_no_footer.mxf"));
+    ASSERT_TRUE(growing->OpenFile());
+    const auto first = growing->GetPartitionMetadata();
+    ASSERT_TRUE(first);
+    growing->CloseFile();
+    ASSERT_TRUE(growing->OpenFile());
+    const auto second = growing->GetPartitionMetadata();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.get(), first.get());
+}
+
+// A header partition whose metadata is overwritten: the open reports the
+// failure and keeps nothing open.
+TEST_F(MediaFileDescriptorTest, DamagedHeaderMetadataFailsTheOpen)
+{
+    const auto source = MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf");
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    {
+        auto file = Make(source);
+        ASSERT_TRUE(file->OpenFile());
+        const auto* header = file->GetReader()->headerPartition();
+        ASSERT_NE(header, nullptr);
+        begin = header->metadataAbsoluteOffset();
+        end = header->indexTableAbsoluteOffset();
+    }
+    ASSERT_GT(end, begin);
+    for (const char fill : {'\0', '\xff'}) {
+        const auto damaged = mDir / (std::string("damaged") + (fill ? "ff" : "00") + ".mxf");
+        std::filesystem::copy_file(source, damaged);
+        std::fstream bytes(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        bytes.seekp(static_cast<std::streamoff>(begin));
+        const std::string overwrite(end - begin, fill);
+        bytes.write(overwrite.data(), static_cast<std::streamsize>(overwrite.size()));
+        bytes.close();
+
+        const std::size_t before = VexiloTest::OpenFileDescriptorCount();
+        auto file = Make(damaged);
+        EXPECT_FALSE(file->OpenFile());
+        EXPECT_FALSE(file->IsOpen());
+        EXPECT_EQ(VexiloTest::OpenFileDescriptorCount(), before);
+    }
+}
