@@ -74,7 +74,8 @@ MXF::SDK::Templates::SharedPtr<MXF::SDK::MetaMetadata::Dictionary> StandardDicti
 
 }  // namespace
 
-PartitionMetadataPtr ReadPartitionMetadata(const MXF::SDK::MXFIO::Partition* partition, MXF::SDK::MXFIO::Reader& reader)
+PartitionMetadataPtr ReadPartitionMetadata(const MXF::SDK::MXFIO::Partition* partition, MXF::SDK::MXFIO::Reader& reader,
+                                           bool keepPrivateSet)
 {
     using MXF::SDK::Metadata::PartitionDictionary;
     using MXF::SDK::Metadata::PartitionMetadata;
@@ -107,7 +108,7 @@ PartitionMetadataPtr ReadPartitionMetadata(const MXF::SDK::MXFIO::Partition* par
             // when it fits the memory allowed for one set.
             const bool loadable = metadata && packet->length() <= kMetadataSetMemoryLimit;
             if (SameLabel(key, Keys::privateCameraSet)) {
-                if (loadable)
+                if (loadable && keepPrivateSet)
                     metadata->load(*packet);
             } else if (MXF::SDK::KLV::isMetadataSet(key)) {
                 if (loadable && IsKeptStructuralSet(key))

@@ -28,15 +28,16 @@ enum EssenceKind : std::int32_t {
 constexpr std::uint64_t kMetadataSetMemoryLimit = 0x40000;
 
 // The header metadata of PARTITION as READER's source holds it: the structural
-// sets the plug-in uses (and the cameras' private set), built on the partition's
-// primer pack and dictionary 0. Descriptive metadata, other sub-descriptors and
-// dark sets are read past. Empty when the partition is null or holds no primer
-// pack; a second primer pack starts the metadata afresh. Moves READER's source;
-// the caller holds the lock of whatever owns it. A set that the file cuts short,
-// or one larger than kMetadataSetMemoryLimit, is left out; other failures of the
-// source or the format reach the caller.
+// sets the plug-in uses and, with KEEP_PRIVATE_SET, the cameras' private set,
+// built on the partition's primer pack and the standard dictionary.
+// Descriptive metadata, other sub-descriptors and dark sets are read past.
+// Empty when the partition is null or holds no primer pack; a second primer
+// pack starts the metadata afresh. Moves READER's source; the caller holds the
+// lock of whatever owns it. A set that the file cuts short, or one larger than
+// kMetadataSetMemoryLimit, is left out; other failures of the source or the
+// format reach the caller.
 PartitionMetadataPtr ReadPartitionMetadata(const MXF::SDK::MXFIO::Partition* partition,
-                                           MXF::SDK::MXFIO::Reader& reader);
+                                           MXF::SDK::MXFIO::Reader& reader, bool keepPrivateSet = true);
 
 // The set keys ReadPartitionMetadata keeps, in the order they are tested.
 const std::vector<const MXF::SDK::Types::UniversalLabel*>& KeptStructuralSetKeys();

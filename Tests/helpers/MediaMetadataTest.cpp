@@ -6,8 +6,6 @@
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "MediaReference.h"
-#include "Tolvar/DirectoryRegistry.h"
-#include "file/MXFDictionaries.h"
 #include "file/MXFHelpers.h"
 #include "file/MXFUtility.h"
 #include "file/OperationalPattern.h"
@@ -38,19 +36,7 @@ private:
     Vexilo::PartitionMetadataPtr mMetadata;
 };
 
-class MediaMetadataTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const std::string folder = (VexiloTest::BinDir() / "dictionaries").string();
-        Tolvar::DirectoryRegistry::RegisterDirectory(u"dictionaries", std::u16string(folder.begin(), folder.end()));
-    }
-    void TearDown() override
-    {
-        MXFUtils::ReleaseDictionaries();
-        Tolvar::DirectoryRegistry::UnregisterDirectory(u"dictionaries");
-    }
-};
+class MediaMetadataTest : public ::testing::Test {};
 
 // Over every shared media file: the pattern kind, the essence class, the sound
 // tracks and the timecode agree with what the reference's byte-level walk saw.

@@ -7,8 +7,6 @@
 #include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "MXF/SDK/Packs/PrimerPack.h"
 #include "MetadataBuilder.h"
-#include "Tolvar/DirectoryRegistry.h"
-#include "file/MXFDictionaries.h"
 #include "file/MXFHelpers.h"
 #include "support/TestMedia.h"
 
@@ -34,17 +32,6 @@ void Append(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& byte
 
 class ReadPartitionMetadataTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const std::string folder = (VexiloTest::BinDir() / "dictionaries").string();
-        Tolvar::DirectoryRegistry::RegisterDirectory(u"dictionaries", std::u16string(folder.begin(), folder.end()));
-    }
-    void TearDown() override
-    {
-        MXFUtils::ReleaseDictionaries();
-        Tolvar::DirectoryRegistry::UnregisterDirectory(u"dictionaries");
-    }
-
     // Reads the header metadata of a file made of a header partition pack and
     // METADATA; HEADER_BYTE_COUNT defaults to the metadata's length.
     Vexilo::PartitionMetadataPtr Read(const std::vector<std::uint8_t>& metadata, std::int64_t headerByteCount = -1,
