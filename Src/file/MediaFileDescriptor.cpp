@@ -7,6 +7,7 @@
 #include "MXF/SDK/IndexTables/IndexTableSegment.h"
 #include "MXF/SDK/KLV/Packet.h"
 #include "Tolvar/AsyncFileReader.h"
+#include "brellcore/debug/CodeProfiler.h"
 #include "brellcore/text/FoldCase.h"
 #include "brellcore/text/Unicode.h"
 #include "file/DataSourceFactory.h"
@@ -43,6 +44,12 @@ MediaFileDescriptor::ReaderPtr MakeReader(const MediaFileDescriptor::DataSourceP
                                                              [dictionary](MXF::SDK::MetaMetadata::Dictionary*) {});
     auto* reader = new CustomReader(*source, std::move(held), kReaderBlockSize);
     return MediaFileDescriptor::ReaderPtr(reader, [source](CustomReader* owned) { delete owned; });
+}
+
+// A profiler point of the descriptor, made on first use.
+brellcore::debug::ProfileDataLog* ProfilePoint(const char* name)
+{
+    return brellcore::debug::CodeProfilerManager::Instance().CreateNewProfileDataLog(name);
 }
 
 std::u16string Text(const MXF::SDK::Types::UTF16String* text) { return text ? text->text() : std::u16string(); }
@@ -183,6 +190,8 @@ void MediaFileDescriptor::DropFileObjectsLocked()
 
 bool MediaFileDescriptor::CloseFile()
 {
+    static brellcore::debug::ProfileDataLog* const sProfile = ProfilePoint("Vexilo::CloseFile");
+    brellcore::debug::CodeProfiler profile(sProfile);
     RecursiveMutexLock lock(mLock, "CloseFile");
     DropFileObjectsLocked();
     // The header metadata of a file still being written is read anew next time.
@@ -268,6 +277,8 @@ SharedPartitionMetadata MediaFileDescriptor::GetPartitionMetadata()
     }
     if (!mReader)
         return {};
+    static brellcore::debug::ProfileDataLog* const sProfile = ProfilePoint("Vexilo::GetPartitionMetadata");
+    brellcore::debug::CodeProfiler profile(sProfile);
     MXF::SDK::MXFIO::Partition* partition = nullptr;
     if (mComplete.load())
         partition = mReader->backwardFirstPartitionWithFinalMetadata();

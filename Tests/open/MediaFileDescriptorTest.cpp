@@ -292,3 +292,46 @@ TEST_F(MediaFileDescriptorTest, DamagedHeaderMetadataFailsTheOpen)
         EXPECT_EQ(VexiloTest::OpenFileDescriptorCount(), before);
     }
 }
+
+// A file without a RIP gets the one the path's partition scanner builds; the
+// index table is made once per path and gives its handle back with the file's.
+TEST_F(MediaFileDescriptorTest, PartitionScanAndIndexTable)
+{
+    const std::size_t before = VexiloTest::OpenFileDescriptorCount();
+    auto file = Make(MediaPath("variants/mpeg2_2s_no_rip.mxf"));
+    ASSERT_TRUE(file->OpenFile());
+    EXPECT_FALSE(file->HasRIP());
+    file->ScanPartitionsForRIP();
+    EXPECT_TRUE(file->HasRIP());
+    ASSERT_NE(file->GetPartitionScanner(), nullptr);
+
+    file->LoadIndexTable(1, false);
+    const auto table = file->GetIndexTable();
+    ASSERT_NE(table, nullptr);
+    auto other = Make(MediaPath("variants/mpeg2_2s_no_rip.mxf"));
+    ASSERT_TRUE(other->OpenFile());
+    other->LoadIndexTable(1, false);
+    EXPECT_EQ(other->GetIndexTable(), table);
+
+    file->ReleaseFileHandles();
+    other->ReleaseFileHandles();
+    EXPECT_EQ(VexiloTest::OpenFileDescriptorCount(), before);
+    // Closed and opened again, the descriptor keeps what it learnt.
+    file->CloseFile();
+    ASSERT_TRUE(file->OpenFile());
+    EXPECT_EQ(file->GetIndexTable(), table);
+}
+
+// A cut file stays without a footer; the scan gives it a RIP but it still
+// counts as growing.
+TEST_F(MediaFileDescriptorTest, PartitionScanOfACutFile)
+{
+    auto file = Make(MediaPath("variants/mpeg2_2s_open_header_no_footer.mxf"));
+    ASSERT_TRUE(file->OpenFile());
+    EXPECT_FALSE(file->HasRIP());
+    file->ScanPartitionsForRIP();
+    EXPECT_TRUE(file->HasRIP());
+    EXPECT_TRUE(file->IsGrowing());
+    file->StopGrowingFileMonitor();
+    EXPECT_FALSE(file->IsGrowing());
+}

@@ -9,6 +9,7 @@
 #include "OpenSupport.h"
 #include "cards/CardClipRecognisers.h"
 #include "cards/ParentMediaContainer.h"
+#include "essence/EssenceDescriptor.h"
 #include "support/TestMedia.h"
 
 using Vexilo::MediaSegment;
@@ -19,6 +20,20 @@ using VexiloTest::MediaPath;
 using VexiloTest::Utf16Path;
 
 namespace {
+
+// An essence descriptor that stores two edit units per frame (field-based essence).
+class TwoEditUnitsPerFrame : public Vexilo::EssenceDescriptor {
+public:
+    TwoEditUnitsPerFrame() : EssenceDescriptor({}) {}
+    bool Analyze() override { return true; }
+    Pointer Create(const Vexilo::EssenceDescriptorInfo&, Vexilo::ImageInfoRecord,
+                   Vexilo::IEssenceDescriptorSupport*) const override
+    {
+        return nullptr;
+    }
+    std::int64_t FrameToEditUnit(std::int64_t frame) const override { return frame * 2; }
+    const char* KindName() const override { return "two edit units per frame"; }
+};
 
 class ParentMediaContainerTest : public ::testing::Test {
 protected:
@@ -202,4 +217,25 @@ TEST(SpannedClipCandidate, FromIdentificationAndPattern)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Vexilo::IsSpannedClipCandidate(c.origin), c.candidate);
+}
+
+// The chosen essence descriptor maps frames to edit units for the lookups and
+// the duration; a clip of one file takes its duration from the descriptor.
+TEST_F(ParentMediaContainerTest, FramesMapThroughTheEssenceDescriptor)
+{
+    ParentMediaContainer clip(Segments({{0, 150}, {150, 151}}));
+    ASSERT_TRUE(clip.InitSegmentList(u"unused"));
+    EXPECT_EQ(clip.GetDuration(), 301);
+    auto descriptor = std::make_shared<TwoEditUnitsPerFrame>();
+    clip.SetEssenceDescriptor(descriptor);
+    EXPECT_EQ(clip.GetEssenceDescriptor(), descriptor);
+    EXPECT_EQ(clip.GetDuration(), 150);
+    EXPECT_EQ(clip.SegmentForFrame(74), clip.GetSegments()[0]);
+    EXPECT_EQ(clip.SegmentForFrame(75), clip.GetSegments()[1]);
+
+    ParentMediaContainer single;
+    ASSERT_TRUE(single.InitSegmentList(Utf16Path(MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"))));
+    descriptor->mDuration = 25;
+    single.SetEssenceDescriptor(descriptor);
+    EXPECT_EQ(single.GetDuration(), 25);
 }
