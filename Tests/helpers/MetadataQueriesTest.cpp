@@ -5,6 +5,7 @@
 #include "file/LabelMatch.h"
 #include "file/MXFHelpers.h"
 #include "file/MXFUtility.h"
+#include "file/WriterIdentification.h"
 
 namespace {
 
@@ -299,6 +300,26 @@ TEST(MetadataQueriesTest, RemoveInactiveTimecodeTrack)
     ASSERT_EQ(material->trackCount(), 2u);
     EXPECT_EQ(*material->track(1)->trackID(), 3u);
     EXPECT_FALSE(MXFUtils::RemoveInactiveTimecodeTrack(material));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WriterIdentificationTest, IdentificationNamesTheWriter)
+{
+    HelpersTest::MetadataBuilder builder;
+    builder.Add(Keys::identification, [](MXF::SDK::Writer::LocalSetWriter& items) { items.utf16(0x3c01, u"Other"); });
+    const auto metadata = builder.Build();
+    auto* identification = metadata->find(Keys::identification)[0]->as<Structural::Identification>();
+    const auto writer = MXFUtils::MakeWriterIdentification(u"Host Editor", u"24.1.0 build 7");
+    MXFUtils::SetIdentification(identification, writer);
+    MXFUtils::SetIdentification(nullptr, writer);
+    EXPECT_EQ(identification->companyName()->text(), writer.companyName);
+    EXPECT_EQ(identification->productName()->text(), u"Host Editor");
+    EXPECT_EQ(identification->versionString()->text(), u"24.1.0 build 7");
+    ASSERT_TRUE(identification->productUID());
+    EXPECT_EQ(*identification->productUID(), writer.productUID);
 }
 
 }  // namespace
