@@ -7,6 +7,7 @@
 #include "SelvImportModule.h"
 #include "Tevlon/IdentifiedDecodeQueue.h"
 #include "cards/ParentMediaContainer.h"
+#include "essence/IEssenceDescriptorSupport.h"
 
 namespace Vexilo {
 
@@ -21,7 +22,7 @@ class EssenceDescriptor;
 // lock. Asynchronous requests hold the clip, the decoder state and the decode
 // queue by shared pointers of their own, so quieting the file only drops the
 // object's references: what a running request uses stays alive until it ends.
-class Vexilo : public SelvImportModule<Vexilo> {
+class Vexilo : public SelvImportModule<Vexilo>, public IEssenceDescriptorSupport {
 public:
     ~Vexilo() override;
     void SetStdParms(void* stdParms) override;
@@ -49,6 +50,17 @@ public:
     bool PrepareEssenceReader();
     // The essence descriptor's native pixel format, or "badf" without a clip.
     std::uint32_t GetNativePixelFormat() const;
+
+    // What an essence descriptor may ask of the clip's primary file while it
+    // analyses it; "nothing" when the clip has no file.
+    bool GetFrameInfo(std::int64_t frame, std::uint64_t& size, std::uint64_t& offset) override;
+    bool RawMediaRead(void* buffer, std::uint64_t count, std::uint64_t offset) override;
+    void ReadDataTrackPacket(std::unique_ptr<MXF::SDK::KLV::Packet>& packet, std::int64_t editUnit) override;
+    void GetMediaFilePath(std::u16string& path) override;
+    std::uint32_t GetEditUnitByteCount() override;
+    bool LocateP2DescriptiveMetadata(std::string& xml) override;
+    bool LocateGlobalHDRData() override;
+    bool GetHDRMasterData(std::uint8_t& pqFlag, float primaries[6], float whitePoint[2]) override;
 
     const ParentMediaContainerPtr& GetContainer() const { return mContainer; }
     const TVL::IdentifiedDecodeQueuePtr& GetDecodeQueue() const { return mDecodeQueue; }
