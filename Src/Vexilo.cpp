@@ -90,6 +90,8 @@ std::int32_t Vexilo::OnOpenFile8(std::intptr_t param1, std::intptr_t param2)
     if (!GetDebugFlag(brellcore::debug::DebugDatabase::Instance(), kSettingEnable, true))
         return hostsdk::kResultBadFile;
     const void* record = hostsdk::AsRecord(param2);
+    if (!record)
+        return hostsdk::kResultBadFile;
     const auto* pathText = hostsdk::ReadField<const char16_t*>(record, hostsdk::OpenRecord::kPath);
     if (!pathText)
         return hostsdk::kResultBadFile;

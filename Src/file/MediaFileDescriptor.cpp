@@ -345,16 +345,19 @@ void MediaFileDescriptor::ScanPartitionsForRIP()
 void MediaFileDescriptor::InitFileStatus()
 {
     RecursiveMutexLock lock(mLock, "MediaFileDescriptor::InitFileStatus");
+    bool asked = false;
     if (!mStatus) {
-        bool asked = false;
         mStatus = MediaFileStatusTable::Instance().FindOrAddStatus(mPath, [this, &asked] {
             asked = true;
             return HasFooter() || HasFooterPartition();
         });
-        // A status made by an earlier opener may predate the footer: a file that
-        // has one now has finished, for every opener of the path.
-        if (!asked && !mStatus->IsComplete() && (HasFooter() || HasFooterPartition()))
-            mStatus->MarkComplete();
+    }
+    // A status that an earlier open found incomplete may predate the footer: a
+    // file that has one now has finished, for every opener of the path, and the
+    // header metadata kept from while it was written gives way to the final one.
+    if (!asked && !mStatus->IsComplete() && (HasFooter() || HasFooterPartition())) {
+        mStatus->MarkComplete();
+        ReleasePartitionMetadata();
     }
     mComplete.store(mStatus->IsComplete());
 }

@@ -335,3 +335,29 @@ TEST_F(MediaFileDescriptorTest, PartitionScanOfACutFile)
     file->StopGrowingFileMonitor();
     EXPECT_FALSE(file->IsGrowing());
 }
+
+// A recording that finished while its descriptor was closed: the next open sees
+// the footer, the path's status turns complete, and the header metadata kept
+// from the recording gives way to the final one.
+TEST_F(MediaFileDescriptorTest, RecordingFinishedBetweenOpens)
+{
+    const auto path = mDir / "recording.mxf";
+    VexiloTest::CopyPrefix(MediaPath("variants/mpeg2_2s_cut_before_footer.mxf"), path, 1u << 30);
+    auto file = Make(path);
+    ASSERT_TRUE(file->OpenFile());
+    EXPECT_FALSE(file->IsComplete());
+    const auto recording = file->GetPartitionMetadata();
+    ASSERT_TRUE(recording);
+    // Not growing any more when it is closed, so its metadata stays.
+    file->StopGrowingFileMonitor();
+    file->CloseFile();
+
+    std::filesystem::copy_file(MediaPath("variants/mpeg2_2s_no_rip.mxf"), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(file->OpenFile());
+    EXPECT_TRUE(file->IsComplete());
+    EXPECT_TRUE(file->GetStatus()->IsComplete());
+    const auto final = file->GetPartitionMetadata();
+    ASSERT_TRUE(final);
+    EXPECT_NE(final.get(), recording.get());
+}
