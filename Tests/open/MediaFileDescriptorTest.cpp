@@ -9,6 +9,8 @@
 #include "brellcore/debug/DebugDatabase.h"
 #include "file/MediaFileDescriptor.h"
 #include "file/MediaFileStatus.h"
+#include "fixtures/FixtureLayout.h"
+#include "fixtures/FixtureSpec.h"
 #include "support/TestMedia.h"
 
 using Vexilo::MediaFileDescriptor;
@@ -360,4 +362,45 @@ TEST_F(MediaFileDescriptorTest, RecordingFinishedBetweenOpens)
     const auto final = file->GetPartitionMetadata();
     ASSERT_TRUE(final);
     EXPECT_NE(final.get(), recording.get());
+}
+
+// Written by the fixture writer: a P2 file is AVC byte-stream essence from a
+// company whose name, folded, is "panasonic"; files without an Identification
+// set open with empty names.
+TEST_F(MediaFileDescriptorTest, IdentificationOfWrittenFiles)
+{
+    const MXF::SDK::Types::UniversalLabel avcByteStream = {0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, 0x0a,
+                                                           0x0d, 0x01, 0x03, 0x01, 0x02, 0x10, 0x60, 0x01};
+    struct Case {
+        bool avc;
+        const char16_t* company;
+        bool p2;
+    };
+    const Case cases[] = {{true, u"Panasonic", true},
+                          {true, u"PANASONIC", true},
+                          {true, u"Panasonic Corporation", false},
+                          {false, u"Panasonic", false},
+                          {true, nullptr, false}};
+    int number = 0;
+    for (const Case& c : cases) {
+        VexiloFixtures::FixtureSpec spec;
+        spec.picture = VexiloFixtures::PictureKind::Synthetic;
+        spec.editUnits = 5;
+        if (c.avc)
+            spec.pictureContainerLabel = avcByteStream;
+        if (c.company)
+            spec.identifications[0].company = c.company;
+        else
+            spec.identifications.clear();
+        const auto path = mDir / ("written" + std::to_string(number++) + ".mxf");
+        VexiloFixtures::WriteFixture(path, spec);
+        auto file = Make(path);
+        ASSERT_TRUE(file->OpenFile()) << path;
+        EXPECT_EQ(file->IsP2File(), c.p2) << path;
+        EXPECT_EQ(file->GetCompanyName(), c.company ? c.company : u"") << path;
+        if (!c.company) {
+            EXPECT_TRUE(file->GetProductName().empty());
+            EXPECT_TRUE(file->GetVersionString().empty());
+        }
+    }
 }
