@@ -19,8 +19,9 @@ EssenceDescriptor::Pointer ChooseEssenceDescriptor(const std::vector<EssenceDesc
             continue;
         if (timing.mOrigin)
             descriptor->mStartOffset = *timing.mOrigin;
-        if (timing.mDuration) {
-            descriptor->mDuration = *timing.mDuration;
+        if (timing.mHasSequence) {
+            if (timing.mDuration)
+                descriptor->mDuration = *timing.mDuration;
             // That maker's files of one frame say so in ContainerDuration only.
             if (CompanyNameContains(info, u"Avid") && info.mPicture.mContainerDuration == 1)
                 descriptor->mDuration = 1;

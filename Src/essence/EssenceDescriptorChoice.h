@@ -8,9 +8,11 @@
 namespace Vexilo {
 
 // What the selection read from the picture track before the analyses: its
-// origin and the duration of the clip in edit units.
+// origin and, when the track has a sequence, the duration of the clip in edit
+// units (that of the sequence or of its first source clip).
 struct EssenceTrackTiming {
     std::optional<std::int64_t> mOrigin;
+    bool mHasSequence = false;
     std::optional<std::int64_t> mDuration;
 };
 

@@ -5,30 +5,15 @@
 
 #include "MXF/SDK/Types/UniversalLabel.h"
 #include "essence/PictureFields.h"
-
-namespace MXF {
-namespace SDK {
-namespace Metadata {
-class PartitionMetadata;
-namespace Structural {
-class Preface;
-class EssenceContainerData;
-class GenericPackage;
-class SourcePackage;
-class GenericPictureEssenceDescriptor;
-class TimelineTrack;
-class Sequence;
-}  // namespace Structural
-}  // namespace Metadata
-}  // namespace SDK
-}  // namespace MXF
+#include "file/MXFHelpers.h"
 
 namespace Vexilo {
 
 // The header-metadata view of one file that the selection hands to every
 // descriptor it creates; each descriptor keeps its own copy. The set pointers
-// point into the file's header metadata.
+// point into the header metadata, which the first field keeps alive.
 struct EssenceDescriptorInfo {
+    PartitionMetadataPtr mHeaderMetadata;
     const MXF::SDK::Metadata::Structural::Preface* mPreface = nullptr;
     const MXF::SDK::Metadata::Structural::EssenceContainerData* mEssenceContainerData = nullptr;
     const MXF::SDK::Metadata::Structural::GenericPackage* mLinkedPackage = nullptr;

@@ -143,7 +143,7 @@ TEST(Selection, TrackTimingGoesToTheDescriptorBeforeItsAnalysis)
 {
     EssenceTest::HostRecord host;
     Vexilo::EssenceDescriptorInfo info = PictureInfo("06.0e.2b.34.04.01.01.03.04.01.02.02.01.01.11.00", 720, 576);
-    auto d = Choose(info, host, nullptr, {std::int64_t(2), std::int64_t(250)});
+    auto d = Choose(info, host, nullptr, {std::int64_t(2), true, std::int64_t(250)});
     ASSERT_TRUE(d);
     EXPECT_EQ(d->GetFirstFrameOffset(), 2);
     EXPECT_EQ(d->mDuration, 250);
@@ -151,7 +151,7 @@ TEST(Selection, TrackTimingGoesToTheDescriptorBeforeItsAnalysis)
     // That maker's one-frame files give their length in ContainerDuration only.
     info.mCompanyName = u"Avid Technology, Inc.";
     info.mPicture.mContainerDuration = 1;
-    d = Choose(info, host, nullptr, {std::nullopt, std::int64_t(250)});
+    d = Choose(info, host, nullptr, {std::nullopt, true, std::int64_t(250)});
     ASSERT_TRUE(d);
     EXPECT_EQ(d->mDuration, 1);
     d = Choose(info, host, nullptr, {});

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "essence/EssenceDescriptor.h"
+#include "file/MXFHelpers.h"
+
+namespace Vexilo {
+
+// The picture properties the analyses read, from the file's picture descriptor.
+PictureFields ReadPictureFields(const MXF::SDK::Metadata::Structural::GenericPictureEssenceDescriptor& descriptor);
+
+// Chooses the descriptor of a file's video: builds the header-metadata view,
+// offers the picture-coding label to the prototypes in order and answers the
+// first descriptor that accepts the file after analysing it, or an empty pointer
+// (also when the file has no usable picture descriptor). bodySID receives the
+// first essence container's BodySID. Exceptions of the analyses pass on.
+void SelectEssenceDescriptor(const std::vector<EssenceDescriptor::Pointer>& prototypes,
+                             EssenceDescriptor::Pointer& selected, const PartitionMetadataPtr& headerMetadata,
+                             ImageInfoRecord imageInfo, std::uint32_t& bodySID, IEssenceDescriptorSupport* support);
+
+}  // namespace Vexilo
