@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <shared_mutex>
 #include <string>
 
 #include "MXF/SDK/IndexTables/IndexTable.h"
@@ -110,6 +109,8 @@ public:
     // in the same way.
     IndexEntryFields GetIndexEntryFields(std::int64_t p);
     std::uint64_t GetEditUnitStreamOffset(const Segment& segment, std::int64_t p) const;
+    // The same by position alone; false when no segment covers p.
+    bool GetEditUnitStreamOffset(std::int64_t p, std::uint64_t& offset);
 
     // Partitions and packets.
     Partition* LocatePartition(CustomReader& reader, std::int64_t p, const Segment* segment,
@@ -159,6 +160,9 @@ private:
 
     // Lookups.
     const Segment* FindInDirectory(std::int64_t p) const;
+    // The segment of p from the directory, else read on demand.
+    bool FindView(std::int64_t p, SegmentView& view);
+    bool FindViewOnDemand(std::int64_t p, SegmentView& view);
     // What one partition's segments of this container cover.
     struct PartitionSegments {
         bool carriesSegments = false;
@@ -173,10 +177,12 @@ private:
     PartitionSegments ReadPartitionSegments(std::uint64_t partitionOffset, std::int64_t p);
     const Segment* SearchPartitionsLocked(std::int64_t p);
     const Segment* BisectPartitionsForSegment(std::int64_t p);
-    IndexEntryFields EntryOrThrow(std::int64_t p, const Segment*& hint);
-    bool EntryIfAny(std::int64_t p, const Segment*& hint, IndexEntryFields& entry);
-    std::int64_t SegmentEnd(const Segment& segment) const;
-    std::int64_t KeyFrameFor(std::int64_t stored, std::int8_t keyFrameOffset, const Segment*& hint);
+    // The entry of p, through HINT when it covers p (a lookup that moves little
+    // stays in one segment).
+    IndexEntryFields EntryOrThrow(std::int64_t p, SegmentView& hint);
+    bool EntryIfAny(std::int64_t p, SegmentView& hint, IndexEntryFields& entry);
+    std::int64_t SegmentEnd(const SegmentView& view) const;
+    std::int64_t KeyFrameFor(std::int64_t stored, std::int8_t keyFrameOffset, SegmentView& hint);
     Partition* LocateByBodyOffset(CustomReader& reader, std::uint64_t streamOffset);
     // The partition whose body holds the stream offset of edit unit p: the guesses
     // of the usual layouts first, each checked, then a search by BodyOffset. Null
@@ -213,12 +219,28 @@ private:
     std::shared_ptr<MXFUtils::CustomFileDataSource> mDataSource;
 
     // The lookups read the segments while an on-demand search may add more from
-    // another thread: the directory (and the library table's list) change only
-    // under the write side of this lock. Segments themselves never change once
-    // added and live as long as the table, so a segment found stays usable after
-    // the lock is gone. Taken after the pool mutex, never before it.
-    mutable std::shared_mutex mDirectoryLock;
+    // another thread. The library table and the directory change only under the
+    // pool mutex; the lookups read the directory without a lock (see there).
+    // Segments never change once added and live as long as the table, so a
+    // segment found stays usable.
     IndexSegmentDirectory mDirectory;
 };
+
+inline bool IndexTable::FindView(std::int64_t p, SegmentView& view)
+{
+    if (p < 0 || p >= mTotalEntryCount.load(std::memory_order_relaxed))
+        return false;
+    return mDirectory.Find(p, view) || FindViewOnDemand(p, view);
+}
+
+inline bool IndexTable::EntryIfAny(std::int64_t p, SegmentView& hint, IndexEntryFields& entry)
+{
+    if (!hint.Covers(p) || p >= mTotalEntryCount.load(std::memory_order_relaxed)) {
+        if (!FindView(p, hint))
+            return false;
+    }
+    entry = hint.Entry(p);
+    return true;
+}
 
 }  // namespace Vexilo

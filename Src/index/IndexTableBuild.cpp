@@ -60,7 +60,7 @@ IndexTable::~IndexTable()
 
 std::size_t IndexTable::GetSegmentCount() const
 {
-    std::shared_lock<std::shared_mutex> lock(mDirectoryLock);
+    RecursiveMutexLock lock(*mMutex, "IndexTable::GetSegmentCount");
     return mDirectory.Size();
 }
 
@@ -82,12 +82,7 @@ void IndexTable::Refresh()
             mReader->LoadRIP(std::move(pack));
         }
 
-        bool gathered;
-        {
-            std::shared_lock<std::shared_mutex> directory(mDirectoryLock);
-            gathered = mTable != nullptr;
-        }
-        if (!gathered)
+        if (!mTable)
             BuildIndexTable(*mReader);
 
         const std::int64_t previous = mDuration.exchange(0);
@@ -169,7 +164,7 @@ void IndexTable::GatherSegments(CustomReader& reader, bool& complete)
 
 const IndexTable::Segment* IndexTable::AddSegment(std::unique_ptr<Segment> segment, std::uint32_t indexSID)
 {
-    std::unique_lock<std::shared_mutex> lock(mDirectoryLock);
+    RecursiveMutexLock lock(*mMutex, "IndexTable::AddSegment");
     if (!mTable)
         mTable = std::make_shared<LibraryTable>(indexSID, mBodySID);
     const Segment* held = segment.get();

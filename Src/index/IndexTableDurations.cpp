@@ -79,13 +79,7 @@ std::uint64_t IndexTable::GetDurationFromIndexTable()
     if (known != 0)
         return static_cast<std::uint64_t>(std::max<std::int64_t>(known, 0));
     RecursiveMutexLock lock(*mMutex, "IndexTable::GetDurationFromIndexTable");
-    const Segment* last = nullptr;
-    {
-        std::shared_lock<std::shared_mutex> directory(mDirectoryLock);
-        if (!mTable)
-            return 0;
-        last = mTable->last();
-    }
+    const Segment* last = mTable ? mTable->last() : nullptr;
     if (!last)
         return 0;
     try {
@@ -145,7 +139,7 @@ std::uint64_t IndexTable::GetTotalEditUnitCount()
 {
     std::uint64_t total = 0;
     try {
-        std::shared_lock<std::shared_mutex> lock(mDirectoryLock);
+        RecursiveMutexLock lock(*mMutex, "IndexTable::GetTotalEditUnitCount");
         for (std::size_t i = 0; i < mDirectory.Size(); ++i)
             total += static_cast<std::uint64_t>(std::max<std::int64_t>(mDirectory.At(i).segment->indexDuration(), 0));
     } catch (const Exceptions::BaseException& e) {
@@ -158,10 +152,10 @@ std::uint64_t IndexTable::GetTotalEditUnitCount()
 
 std::uint64_t IndexTable::GetTotalElementBytes(bool& variableSize, std::uint64_t& largestElement)
 {
-    std::shared_lock<std::shared_mutex> lock(mDirectoryLock);
+    RecursiveMutexLock lock(*mMutex, "IndexTable::GetTotalElementBytes");
     variableSize = true;
     largestElement = 0;
-    if (mDirectory.Empty())
+    if (mDirectory.Size() == 0)
         return 0;
     const Segment& first = *mDirectory.At(0).segment;
     const std::int64_t adjust =
@@ -202,7 +196,7 @@ bool IndexTable::HasLeadingPredictedFrames()
 {
     if (GetDuration() < 2)
         return false;
-    const Segment* hint = nullptr;
+    SegmentView hint;
     for (std::int64_t p = 0; p < 2; ++p) {
         IndexEntryFields shown, stored;
         if (!EntryIfAny(p, hint, shown) || !EntryIfAny(p + shown.temporalOffset, hint, stored))

@@ -170,12 +170,12 @@ bool IndexTable::ExtentIn(CustomReader& reader, const Segment& segment, std::int
     // The stream offset of the edit unit after this one, when the index knows it.
     bool haveNext = false;
     std::uint64_t next = 0;
-    const Segment* hint = &segment;
+    SegmentView following;
     if (p + 1 < SegmentCoverageEnd(segment)) {
         next = SegmentEntry(segment, p + 1).streamOffset;
         haveNext = true;
-    } else if ((hint = FindInDirectory(p + 1)) != nullptr) {
-        next = SegmentEntry(*hint, p + 1).streamOffset;
+    } else if (mDirectory.Find(p + 1, following)) {
+        next = following.Entry(p + 1).streamOffset;
         haveNext = true;
     }
     haveNext = haveNext && next > entry.streamOffset;

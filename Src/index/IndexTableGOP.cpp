@@ -37,7 +37,7 @@ std::int64_t IndexTable::DisplayToStoredPosition(std::int64_t clipPosition)
 std::int64_t IndexTable::DisplayToStoredPosition(std::int64_t clipPosition, std::int64_t offsetInShot)
 {
     const std::int64_t p = clipPosition - offsetInShot;
-    const Segment* hint = nullptr;
+    SegmentView hint;
     return p + EntryOrThrow(p, hint).temporalOffset;
 }
 
@@ -48,7 +48,7 @@ std::int64_t IndexTable::StoredToDisplayPosition(std::int64_t stored)
 
 std::int64_t IndexTable::StoredToDisplayPosition(std::int64_t stored, std::int64_t offsetInShot)
 {
-    const Segment* hint = nullptr;
+    SegmentView hint;
     const std::int64_t first = std::max<std::int64_t>(stored - kDisplayBacktrack, 0);
     for (std::int64_t d = first; d < first + kDisplayWindow; ++d) {
         IndexEntryFields entry;
@@ -66,32 +66,31 @@ bool IndexTable::GetNextIFrame(std::int64_t clipPosition, std::int64_t& result)
 bool IndexTable::GetNextIFrame(std::int64_t clipPosition, std::int64_t& result, std::int64_t offsetInShot)
 {
     const std::int64_t p = clipPosition - offsetInShot;
-    const Segment* hint = nullptr;
+    SegmentView hint;
     const std::int64_t stored = p + EntryOrThrow(p, hint).temporalOffset;
-    const Segment* segment = FindSegment(stored);
-    if (!segment)
+    SegmentView segment;
+    if (!FindView(stored, segment))
         return false;
 
     // Only key frames are candidates, so the display position is worked out for
     // them alone; when none qualifies, RESULT still names the last entry looked at.
     bool found = false;
     std::int64_t lastExamined = -1;
-    auto examine = [&](const Segment& in, std::int64_t from, std::int64_t end) {
+    auto examine = [&](const SegmentView& in, std::int64_t from, std::int64_t end) {
         for (std::int64_t q = from; q < end && !found; ++q) {
             lastExamined = q;
-            if (SegmentEntry(in, q).keyFrameOffset != 0)
+            if (in.Entry(q).keyFrameOffset != 0)
                 continue;
             result = StoredToDisplayPosition(q, offsetInShot);
             found = result >= clipPosition;
         }
     };
-    const std::int64_t start = segment->indexStartPosition();
-    const std::int64_t end = SegmentEnd(*segment);
-    examine(*segment, std::max(stored - kDisplayBacktrack, start), end);
-    if (!found) {
-        if (const Segment* following = FindSegment(end))
-            examine(*following, end, std::min(SegmentEnd(*following), end + kNextSegmentLookahead));
-    }
+    const std::int64_t start = segment.start;
+    const std::int64_t end = SegmentEnd(segment);
+    examine(segment, std::max(stored - kDisplayBacktrack, start), end);
+    SegmentView following;
+    if (!found && FindView(end, following))
+        examine(following, end, std::min(SegmentEnd(following), end + kNextSegmentLookahead));
     if (!found && lastExamined >= 0)
         result = StoredToDisplayPosition(lastExamined, offsetInShot);
     VEXILO_TRACE(kTraceIndexTable, 7) << "GetNextIFrame() for " << clipPosition << " returned I frame " << result
@@ -99,7 +98,7 @@ bool IndexTable::GetNextIFrame(std::int64_t clipPosition, std::int64_t& result, 
     return found;
 }
 
-std::int64_t IndexTable::KeyFrameFor(std::int64_t stored, std::int8_t keyFrameOffset, const Segment*& hint)
+std::int64_t IndexTable::KeyFrameFor(std::int64_t stored, std::int8_t keyFrameOffset, SegmentView& hint)
 {
     if (keyFrameOffset <= 0)
         return std::max<std::int64_t>(stored + keyFrameOffset, 0);
@@ -126,7 +125,7 @@ std::int64_t IndexTable::FindGOPStart(std::int64_t clipPosition, bool retried, b
                                       std::int64_t offsetInShot)
 {
     std::int64_t c = clipPosition;
-    const Segment* hint = nullptr;
+    SegmentView hint;
     for (;;) {
         const std::int64_t end = offsetInShot + static_cast<std::int64_t>(GetDuration());
         if (c >= end)
@@ -187,16 +186,14 @@ std::int64_t IndexTable::GetEarliestStoredPosition(std::int64_t stored, std::int
     std::int64_t best = std::numeric_limits<std::int64_t>::max();
     std::int64_t s = stored;
     try {
-        const Segment* segment = FindSegment(s);
-        for (std::int64_t i = 0; i < kEarliestWindow && segment; ++i) {
-            best = std::min(best, s + SegmentEntry(*segment, s).temporalOffset);
+        SegmentView segment;
+        bool have = FindView(s, segment);
+        for (std::int64_t i = 0; i < kEarliestWindow && have; ++i) {
+            best = std::min(best, s + segment.Entry(s).temporalOffset);
             ++s;
-            if (s >= SegmentEnd(*segment)) {
-                segment = FindSegment(s);
-                if (!segment)
-                    break;
-            }
-            if (SegmentEntry(*segment, s).keyFrameOffset == 0)
+            if (s >= SegmentEnd(segment) && !(have = FindView(s, segment)))
+                break;
+            if (segment.Entry(s).keyFrameOffset == 0)
                 break;
         }
     } catch (const MXF::SDK::Exceptions::BaseException&) {

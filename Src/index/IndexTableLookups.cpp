@@ -29,28 +29,29 @@ std::string Narrow(const std::u16string& text)
 
 const IndexTable::Segment* IndexTable::FindInDirectory(std::int64_t p) const
 {
-    std::shared_lock<std::shared_mutex> lock(mDirectoryLock);
-    return mDirectory.Find(p);
+    SegmentView view;
+    return mDirectory.Find(p, view) ? view.segment : nullptr;
 }
 
-std::int64_t IndexTable::SegmentEnd(const Segment& segment) const
+bool IndexTable::FindViewOnDemand(std::int64_t p, SegmentView& view)
 {
-    const std::int64_t end = SegmentCoverageEnd(segment);
+    try {
+        return SearchPartitionsForSegment(p) && mDirectory.Find(p, view);
+    } catch (const Exceptions::BaseException&) {
+        return false;
+    }
+}
+
+std::int64_t IndexTable::SegmentEnd(const SegmentView& view) const
+{
     const std::int64_t total = mTotalEntryCount.load(std::memory_order_relaxed);
-    return end < total ? end : total;
+    return view.end < total ? view.end : total;
 }
 
 const IndexTable::Segment* IndexTable::FindSegment(std::int64_t p)
 {
-    if (p < 0 || p >= mTotalEntryCount.load(std::memory_order_relaxed))
-        return nullptr;
-    try {
-        if (const Segment* segment = FindInDirectory(p))
-            return segment;
-        return SearchPartitionsForSegment(p);
-    } catch (const Exceptions::BaseException&) {
-        return nullptr;
-    }
+    SegmentView view;
+    return FindView(p, view) ? view.segment : nullptr;
 }
 
 const IndexTable::Segment* IndexTable::SearchPartitionsForSegment(std::int64_t p)
@@ -181,27 +182,14 @@ const IndexTable::Segment* IndexTable::BisectPartitionsForSegment(std::int64_t p
     return FindInDirectory(p);
 }
 
-bool IndexTable::EntryIfAny(std::int64_t p, const Segment*& hint, IndexEntryFields& entry)
-{
-    if (!hint || p < hint->indexStartPosition() || p >= SegmentEnd(*hint)) {
-        hint = FindSegment(p);
-        if (!hint)
-            return false;
-    }
-    entry = SegmentEntry(*hint, p);
-    return true;
-}
-
-IndexEntryFields IndexTable::EntryOrThrow(std::int64_t p, const Segment*& hint)
+IndexEntryFields IndexTable::EntryOrThrow(std::int64_t p, SegmentView& hint)
 {
     IndexEntryFields entry;
     if (EntryIfAny(p, hint, entry))
         return entry;
-    {
-        std::shared_lock<std::shared_mutex> lock(mDirectoryLock);
-        if (!mTable)
-            throw Exceptions::InvalidIndexSegment(kNoSegmentMessage, __FILE__, __LINE__);
-    }
+    // The library table exists once a segment was added.
+    if (mDirectory.Size() == 0)
+        throw Exceptions::InvalidIndexSegment(kNoSegmentMessage, __FILE__, __LINE__);
     ShowAssertion(AssertSite::kGetIndexEntryForPosition, "false",
                   "Unable to locate segment for frame index " + std::to_string(p) + ", file: " + Narrow(mMediaPath),
                   __FILE__, __LINE__, "Vexilo::IndexTable::GetIndexEntryForPosition");
@@ -210,16 +198,16 @@ IndexEntryFields IndexTable::EntryOrThrow(std::int64_t p, const Segment*& hint)
 
 IndexEntryFields IndexTable::GetIndexEntryFields(std::int64_t p)
 {
-    const Segment* hint = nullptr;
+    SegmentView hint;
     return EntryOrThrow(p, hint);
 }
 
 MXF::SDK::IndexTables::IndexEntry IndexTable::GetIndexEntryForPosition(std::int64_t p)
 {
-    const Segment* segment = nullptr;
-    const IndexEntryFields fields = EntryOrThrow(p, segment);
-    if (!segment->isCBE())
-        return segment->indexEntry(static_cast<std::size_t>(p - segment->indexStartPosition()));
+    SegmentView view;
+    const IndexEntryFields fields = EntryOrThrow(p, view);
+    if (view.entries)
+        return view.segment->indexEntry(static_cast<std::size_t>(p - view.start));
     MXF::SDK::IndexTables::IndexEntry entry;
     entry.temporalOffset = fields.temporalOffset;
     entry.keyFrameOffset = fields.keyFrameOffset;
@@ -230,18 +218,18 @@ MXF::SDK::IndexTables::IndexEntry IndexTable::GetIndexEntryForPosition(std::int6
 
 std::uint64_t IndexTable::GetEditUnitStreamOffset(const Segment& segment, std::int64_t p) const
 {
-    const IndexEntryFields entry = SegmentEntry(segment, p);
-    std::uint64_t offset = entry.streamOffset;
     // Writers may leave the delta entry array empty: the edit unit's first element
     // then starts where the entry says.
-    if (segment.deltaEntryCount() == 0)
-        return offset;
-    const auto& first = segment.deltaEntry(0);
-    offset += first.elementDelta;
-    // Slice offsets name the slices after the first: slice s starts at offset s - 1.
-    if (!segment.isCBE() && segment.sliceCount() != 0 && first.slice != 0 && first.slice <= segment.sliceCount())
-        offset += segment.sliceOffset(static_cast<std::size_t>(p - segment.indexStartPosition()), first.slice - 1u);
-    return offset;
+    return SegmentView::Of(segment).FirstElementOffset(p);
+}
+
+bool IndexTable::GetEditUnitStreamOffset(std::int64_t p, std::uint64_t& offset)
+{
+    SegmentView view;
+    if (!FindView(p, view))
+        return false;
+    offset = view.FirstElementOffset(p);
+    return true;
 }
 
 }  // namespace Vexilo

@@ -192,7 +192,7 @@ std::unique_ptr<IndexTable::Packet> IndexTable::FindElementPacket(
     // of the next edit unit's.
     std::uint64_t limit = UINT64_MAX;
     const std::uint64_t unitStart = SegmentEntry(*segment, p).streamOffset;
-    const Segment* hint = segment;
+    SegmentView hint;
     IndexEntryFields next;
     if (EntryIfAny(p + 1, hint, next) && next.streamOffset > unitStart &&
         next.streamOffset >= partition->pack().bodyOffset)
