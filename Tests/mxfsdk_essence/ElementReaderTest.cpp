@@ -41,7 +41,15 @@ std::vector<FrameCase> FrameCases()
     }
     {
         FixtureSpec s = base;
+        s.systemItems = true;
+        s.editUnits = 20;
+        s.editUnitsPerBodyPartition = 6;
+        cases.push_back({"system_items", s});
+    }
+    {
+        FixtureSpec s = base;
         s.picture = PictureKind::Mpeg2Intra;
+        s.systemItems = true;
         s.index = IndexKind::CBE;
         s.indexPlace = IndexPlace::Header;
         s.cbeDurationZero = true;

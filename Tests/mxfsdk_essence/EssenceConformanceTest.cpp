@@ -9,10 +9,15 @@
 #include <set>
 
 #include "MXF/SDK/DataIO/FileDataSource.h"
+#include "MXF/SDK/Essence/ContentStorageReader.h"
 #include "MXF/SDK/Essence/FrameWrappedElementReader.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/IndexTables/IndexTableLoader.h"
 #include "MXF/SDK/MXFIO/Reader.h"
+#include "MXF/SDK/Metadata/HeaderMetadataReader.h"
+#include "MXF/SDK/Metadata/Structural/Packages.h"
+#include "MXF/SDK/Metadata/Structural/Preface.h"
+#include "MXF/SDK/Metadata/Structural/Tracks.h"
 #include "MediaFiles.h"
 #include "support/TestMedia.h"
 
@@ -115,12 +120,6 @@ INSTANTIATE_TEST_SUITE_P(SharedMedia, EssenceConformance, ::testing::ValuesIn(Mx
 
 // The same through the header metadata, as the plug-in reads: every essence track of
 // every container, from the content-storage reader.
-#include "MXF/SDK/Essence/ContentStorageReader.h"
-#include "MXF/SDK/Metadata/HeaderMetadataReader.h"
-#include "MXF/SDK/Metadata/Structural/Packages.h"
-#include "MXF/SDK/Metadata/Structural/Preface.h"
-#include "MXF/SDK/Metadata/Structural/Tracks.h"
-
 namespace {
 
 namespace Structural = MXF::SDK::Metadata::Structural;
