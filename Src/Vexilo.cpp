@@ -175,8 +175,9 @@ std::int32_t Vexilo::OnGetInfo8(std::intptr_t, std::intptr_t)
 
 std::int32_t Vexilo::OnCreateAsyncImporter(std::intptr_t)
 {
-    if (!PrepareEssenceReader())
-        return hostsdk::kResultNoImporter;
+    // Without a decoder state there is nothing to read asynchronously; the
+    // asynchronous importer itself comes with the asynchronous reads.
+    PrepareEssenceReader();
     return hostsdk::kResultNoImporter;
 }
 

@@ -85,6 +85,9 @@ bool MediaFileDescriptor::OpenFile()
     } catch (const MXF::SDK::Exceptions::BaseException& error) {
         (void)error.what();
         opened = false;
+    } catch (...) {
+        DropFileObjectsLocked();
+        throw;
     }
     // A file that cannot be read as MXF keeps nothing open: a later open starts
     // afresh instead of finding a reader and answering success.
@@ -109,8 +112,6 @@ bool MediaFileDescriptor::OpenFileLocked()
         if (!mDataSource || mDataSource->SizeOnDisk() == 0)
             return false;
         mReader = MakeReader(mDataSource);
-    } else if (!mDataSource) {
-        mDataSource = CreateCustomFileDataSource(mPath, ReadBlockSize());
     }
 
     InitFileStatus();
@@ -130,7 +131,7 @@ bool MediaFileDescriptor::OpenFileLocked()
     VEXILO_TRACE(kTraceVexilo, 7) << "MXF RIP is present in file: " << mPath << " : " << (ripPresent ? "yes" : "no")
                                   << TraceEnd;
 
-    ReadCBRBytesPerEditUnit(*mReader->headerPartition());
+    ReadCBRBytesPerEditUnit(*header);
     return mDataSource && mReader && mAsyncFileReader;
 }
 
