@@ -4,6 +4,7 @@
 #include "MXF/SDK/MXFIO/Partition.h"
 #include "MXF/SDK/Packs/RandomIndexPack.h"
 #include "file/CustomFileDataSource.h"
+#include "file/DataSourceFactory.h"
 #include "file/MXFDictionaries.h"
 #include "index/CustomReader.h"
 #include "index/IndexTable.h"
@@ -68,7 +69,9 @@ void IndexTable::Refresh()
 {
     RecursiveMutexLock lock(*mMutex, "IndexTable::Refresh");
     try {
-        auto source = std::make_shared<MXFUtils::CustomFileDataSource>(mMediaPath, kIndexReadBlockSize);
+        std::shared_ptr<MXFUtils::CustomFileDataSource> source = CreateCustomFileDataSource(mMediaPath, kIndexReadBlockSize);
+        if (!source)
+            return;
         auto reader = std::make_shared<CustomReader>(*source, IndexDictionary(), kIndexReadBlockSize);
         // The old reader still reads through the old source, so it is replaced first.
         mReader = std::move(reader);

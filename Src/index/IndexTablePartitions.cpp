@@ -3,6 +3,7 @@
 
 #include "MXF/SDK/MXFIO/Partition.h"
 #include "MXF/SDK/Packs/RandomIndexPack.h"
+#include "file/EssenceElementKeys.h"
 #include "index/CustomReader.h"
 #include "index/IndexTable.h"
 #include "index/IndexTableSupport.h"
@@ -220,14 +221,21 @@ std::unique_ptr<IndexTable::Packet> IndexTable::GetVideoPacket(CustomReader& rea
     const IndexEntryFields entry = SegmentEntry(*segment, p);
     flags = entry.flags;
     keyFrameDistance = static_cast<std::uint32_t>(entry.keyFrameOffset < 0 ? -entry.keyFrameOffset : entry.keyFrameOffset);
-    return FindElementPacket(reader, p, false, &IsPictureElementKey, 0);
+    return FindElementPacket(
+        reader, p, false, [](const MXF::SDK::Types::UniversalLabel& key, std::uint32_t) { return IsPictureElementKey(key); },
+        0);
 }
 
 std::unique_ptr<IndexTable::Packet> IndexTable::GetAudioPacket(CustomReader& reader, std::int64_t p,
                                                                std::uint32_t elementNumber)
 {
     VEXILO_INDEX_PROFILE("Vexilo::IndexTable::GetAudioPacket");
-    return FindElementPacket(reader, p, true, &IsSoundElementKey, elementNumber);
+    return FindElementPacket(
+        reader, p, true,
+        [](const MXF::SDK::Types::UniversalLabel& key, std::uint32_t number) {
+            return IsSoundElementKey(key) && key[15] == number;
+        },
+        elementNumber);
 }
 
 }  // namespace Vexilo

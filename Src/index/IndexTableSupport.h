@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <string>
 
-#include "MXF/SDK/Types/UniversalLabel.h"
 #include "brellcore/debug/CodeProfiler.h"
 
 // Pieces the index table's source files share; not for use outside them.
@@ -28,12 +27,6 @@ void ShowAssertion(AssertSite site, const char* expression, const std::string& m
 // "Vexilo caught the following exception during NAME(): TEXT" at category
 // "Vexilo", level 5.
 void TraceCaughtException(const char* operation, const char* text);
-
-// Picture element: a generic-container or SDTI-CP picture item, or the compound
-// item DV is wrapped in.
-bool IsPictureElementKey(const MXF::SDK::Types::UniversalLabel& key, std::uint32_t unused);
-// Sound element of element number N (byte 15) in a generic-container sound item.
-bool IsSoundElementKey(const MXF::SDK::Types::UniversalLabel& key, std::uint32_t elementNumber);
 
 // The setting that dumps every gathered table to the trace.
 bool IsFullTableDumpWanted();
