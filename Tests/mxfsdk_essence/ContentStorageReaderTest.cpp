@@ -199,7 +199,7 @@ TEST(EssenceReader, ReadsEveryTrackOfAnEditUnitAndStandsAfterTheLastOne)
         ASSERT_EQ(essence.records().size(), 4u);
         for (std::size_t t = 0; t < 4; ++t)
             EXPECT_EQ(essence.records()[t].packet->keyAbsoluteOffset(), f.elementsOf(t)[unit].keyOffset);
-        const auto& last = f.elementsOf(3)[unit];
+        const auto last = f.elementsOf(3)[unit];
         EXPECT_EQ(f.source->absoluteOffset(), last.valueOffset + last.valueLength);
         ++unit;
     }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "MXF/SDK/Analyzers/MPEG2VideoEssenceAnalyzer.h"
+#include "MXF/SDK/DataIO/SliceSource.h"
 #include "fixtures/Mpeg2Samples.h"
 #include "support/TestMedia.h"
 
@@ -95,4 +96,50 @@ TEST(MPEG2Analyzer, FindsFiftyMegabitsInTheFirstImx50Frame)
     MPEG2VideoEssenceAnalyzer a(file.data() + value, std::min<std::size_t>(4096, file.size() - value));
     ASSERT_TRUE(a.preload());
     EXPECT_EQ(a.bitRate(), 50000000u);
+}
+
+namespace {
+
+// Hands out a buffer in slices of a fixed size.
+class ChoppedSource : public MXF::SDK::DataIO::SliceSource {
+public:
+    ChoppedSource(const Bytes& bytes, std::size_t piece)
+        : mBlock(MXF::SDK::DataIO::MemoryBlockFactory::create(bytes.size())), mPiece(piece)
+    {
+        std::copy(bytes.begin(), bytes.end(), mBlock->data());
+    }
+    std::unique_ptr<MXF::SDK::DataIO::Slice> nextSlice() override
+    {
+        if (mAt >= mBlock->size())
+            return nullptr;
+        const std::uint64_t n = std::min<std::uint64_t>(mPiece, mBlock->size() - mAt);
+        auto slice = std::make_unique<MXF::SDK::DataIO::Slice>(mBlock, mAt, n);
+        mAt += n;
+        return slice;
+    }
+    std::uint64_t sizeHandedOut() const override { return mAt; }
+    bool hasData() const override { return mAt < mBlock->size(); }
+    std::uint64_t bytesAhead() const override { return 0; }
+
+private:
+    MXF::SDK::Templates::SharedPtr<MXF::SDK::DataIO::MemoryBlock> mBlock;
+    std::size_t mPiece;
+    std::uint64_t mAt = 0;
+};
+
+}  // namespace
+
+TEST(MPEG2Analyzer, ReadsFromTheSlicesOfASliceSource)
+{
+    const Bytes es(VexiloFixtures::kMpeg2LongGop, VexiloFixtures::kMpeg2LongGop + VexiloFixtures::kMpeg2LongGopSize);
+    for (std::size_t piece : {std::size_t(5), std::size_t(4096)}) {
+        ChoppedSource source(es, piece);
+        MPEG2VideoEssenceAnalyzer a(source, false, 0xE0);
+        ASSERT_TRUE(a.preload()) << piece;
+        EXPECT_EQ(a.bitRate(), 0x3FFFFu * 400u);
+        EXPECT_LT(source.sizeHandedOut(), es.size());  // stops once the header is there
+    }
+    ChoppedSource empty(Bytes{0, 0, 1, 0}, 2);
+    MPEG2VideoEssenceAnalyzer none(empty, false, 0xE0);
+    EXPECT_FALSE(none.preload());
 }

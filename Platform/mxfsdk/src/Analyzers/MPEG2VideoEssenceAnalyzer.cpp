@@ -26,7 +26,31 @@ MPEG2VideoEssenceAnalyzer::MPEG2VideoEssenceAnalyzer(const std::uint8_t* data, s
 {
 }
 
+MPEG2VideoEssenceAnalyzer::MPEG2VideoEssenceAnalyzer(DataIO::SliceSource& source, bool isPES, std::uint8_t streamID)
+    : mSource(&source), mIsPES(isPES), mStreamID(streamID)
+{
+}
+
 bool MPEG2VideoEssenceAnalyzer::preload()
+{
+    if (!mSource)
+        return parse();
+    // Take slices until a sequence header shows up, within the bound.
+    while (mData.size() < kMaximumBytes) {
+        std::unique_ptr<DataIO::Slice> slice = mSource->nextSlice();
+        if (!slice)
+            break;
+        const std::size_t room = kMaximumBytes - mData.size();
+        const std::size_t n = slice->length() < room ? static_cast<std::size_t>(slice->length()) : room;
+        mData.insert(mData.end(), slice->data(), slice->data() + n);
+        bool settled = false;
+        if (parse(&settled) && settled)
+            return true;
+    }
+    return parse();
+}
+
+bool MPEG2VideoEssenceAnalyzer::parse(bool* settled)
 {
     mFound = false;
     mInfo = MPEG2SequenceInfo();
@@ -36,9 +60,9 @@ bool MPEG2VideoEssenceAnalyzer::preload()
     const bool packetised = mIsPES || (isStartCode(p, n) && (p[3] == kPackHeader || p[3] == mStreamID));
     if (packetised) {
         const std::vector<std::uint8_t> es = extractPESPayload(p, n, mStreamID);
-        mFound = parseSequenceHeader(es.data(), es.size(), mInfo);
+        mFound = parseSequenceHeader(es.data(), es.size(), mInfo, settled);
     } else {
-        mFound = parseSequenceHeader(p, n, mInfo);
+        mFound = parseSequenceHeader(p, n, mInfo, settled);
     }
     return mFound;
 }
@@ -99,8 +123,11 @@ std::vector<std::uint8_t> MPEG2VideoEssenceAnalyzer::extractPESPayload(const std
     return es;
 }
 
-bool MPEG2VideoEssenceAnalyzer::parseSequenceHeader(const std::uint8_t* es, std::size_t size, MPEG2SequenceInfo& out)
+bool MPEG2VideoEssenceAnalyzer::parseSequenceHeader(const std::uint8_t* es, std::size_t size, MPEG2SequenceInfo& out,
+                                                    bool* settled)
 {
+    if (settled)
+        *settled = false;
     for (std::size_t i = 0; i + 4 <= size; ++i) {
         if (!isStartCode(es + i, size - i) || es[i + 3] != kSequenceHeader)
             continue;
@@ -118,7 +145,9 @@ bool MPEG2VideoEssenceAnalyzer::parseSequenceHeader(const std::uint8_t* es, std:
             if (!isStartCode(es + j, size - j))
                 continue;
             const std::uint8_t code = es[j + 3];
-            if (code == kExtension && size - j >= 4 + 6 && (es[j + 4] >> 4) == 1) {
+            if (code == kExtension && size - j < 4 + 6)
+                break;  // the extension is cut off: not settled yet
+            if (code == kExtension && (es[j + 4] >> 4) == 1) {
                 const std::uint8_t* x = es + j + 4;
                 out.hasExtension = true;
                 out.profileAndLevel = static_cast<std::uint8_t>(((x[0] & 0x0F) << 4) | (x[1] >> 4));
@@ -128,10 +157,15 @@ bool MPEG2VideoEssenceAnalyzer::parseSequenceHeader(const std::uint8_t* es, std:
                 out.verticalSize |= std::uint32_t((x[2] >> 5) & 3) << 12;
                 out.bitRateExtension = (std::uint32_t(x[2] & 0x1F) << 7) | (x[3] >> 1);
                 out.lowDelay = (x[5] >> 7) != 0;
+                if (settled)
+                    *settled = true;
                 break;
             }
-            if (code == 0xB8 || code == 0x00 || code == kSequenceHeader)
+            if (code == 0xB8 || code == 0x00 || code == kSequenceHeader) {
+                if (settled)
+                    *settled = true;
                 break;
+            }
         }
         return true;
     }

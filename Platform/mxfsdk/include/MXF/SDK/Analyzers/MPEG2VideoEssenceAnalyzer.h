@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "MXF/SDK/DataIO/SliceSource.h"
 #include "MXF/SDK/Export.h"
 
 namespace MXF {
@@ -35,6 +36,11 @@ public:
     MPEG2VideoEssenceAnalyzer(const std::uint8_t* data, std::size_t size, bool isPES = false,
                               std::uint8_t streamID = 0xE0);
 
+    // Over the slices a source hands out (typically one slice holding a frame). The
+    // source must outlive preload(); at most kMaximumBytes are taken from it.
+    MPEG2VideoEssenceAnalyzer(DataIO::SliceSource& source, bool isPES = false, std::uint8_t streamID = 0xE0);
+    static constexpr std::size_t kMaximumBytes = 16u << 20;
+
     // Finds and parses the sequence header; true when there is one.
     bool preload();
     // Bits per second; 0 before a successful preload.
@@ -44,10 +50,16 @@ public:
     // The elementary-stream bytes of the packets with the stream id (PES packets
     // inside program-stream packs included).
     static std::vector<std::uint8_t> extractPESPayload(const std::uint8_t* data, std::size_t size, std::uint8_t streamID);
-    // Parses the first sequence header of an elementary stream.
-    static bool parseSequenceHeader(const std::uint8_t* es, std::size_t size, MPEG2SequenceInfo& out);
+    // Parses the first sequence header of an elementary stream. `settled` (when given)
+    // tells whether the bytes also reach far enough to know about its extension: the
+    // extension itself or the next GOP or picture start code.
+    static bool parseSequenceHeader(const std::uint8_t* es, std::size_t size, MPEG2SequenceInfo& out,
+                                    bool* settled = nullptr);
 
 private:
+    bool parse(bool* settled = nullptr);
+
+    DataIO::SliceSource* mSource = nullptr;
     std::vector<std::uint8_t> mData;
     bool mIsPES;
     std::uint8_t mStreamID;
