@@ -190,3 +190,74 @@ TEST(ClipWrappedReader, ReadsOneKlvTracksOfSharedMediaAtEachEditUnit)
         EXPECT_FALSE(clip.seek(c.units));
     }
 }
+
+namespace {
+
+class GrowingProfile : public MXF::SDK::MXFIO::ContentStorageProfile {
+public:
+    int readsToEndOfData(bool& value) const override
+    {
+        value = true;
+        return kAnswered;
+    }
+};
+
+}  // namespace
+
+TEST(ClipWrappedReader, FollowsAClipThatIsStillBeingWritten)
+{
+    FixtureSpec s = ClipSound(25, 10);
+    s.index = IndexKind::None;
+    s.headerStatus = Status::OpenIncomplete;
+    s.footer = false;
+    s.footerPointerInHeader = false;
+    s.rip = RipKind::Absent;
+    const Fixture full = BuildFixture(s);
+    const WrittenElement clip = full.layout.elements.at(0);
+    const std::uint64_t unit = 1920 * 6;
+    // The file grows between reads: a vector source over a buffer that is extended.
+    std::vector<std::uint8_t> storage = full.bytes;
+    std::size_t visible = clip.valueOffset + 2 * unit;
+    class View : public MXF::SDK::DataIO::RandomAccessDataSource {
+    public:
+        View(const std::vector<std::uint8_t>& b, const std::size_t& n) : mBytes(b), mVisible(n) {}
+        std::uint64_t absoluteOffset() override { return mAt; }
+        bool endOfStream() override { return mAt >= mVisible; }
+        std::uint64_t read(std::uint8_t* out, std::uint64_t count) override
+        {
+            const std::uint64_t n = mAt >= mVisible ? 0 : std::min<std::uint64_t>(count, mVisible - mAt);
+            std::copy(mBytes.begin() + mAt, mBytes.begin() + mAt + n, out);
+            mAt += n;
+            return n;
+        }
+        std::uint64_t skip(std::uint64_t count) override
+        {
+            const std::uint64_t n = mAt >= mVisible ? 0 : std::min<std::uint64_t>(count, mVisible - mAt);
+            mAt += n;
+            return n;
+        }
+        std::uint64_t remaining() override { return mAt >= mVisible ? 0 : mVisible - mAt; }
+        void discard() override {}
+        std::uint64_t seek(std::uint64_t position) override { return mAt = position; }
+
+    private:
+        const std::vector<std::uint8_t>& mBytes;
+        const std::size_t& mVisible;
+        std::uint64_t mAt = 0;
+    } view(storage, visible);
+    MXF::SDK::MXFIO::Reader2 reader(view, {});
+    MXF::SDK::MXFIO::EssenceTrack track;
+    track.kind = MXF::SDK::MXFIO::EssenceTrack::Kind::Sound;
+    track.bodySID = 1;
+    track.editRate = {25, 1};
+    track.sampleRate = {48000, 1};
+    track.blockAlign = 6;
+    MXF::SDK::MXFIO::ClipWrappedElementReader clipReader(reader, track, nullptr, std::make_shared<GrowingProfile>());
+    EXPECT_TRUE(clipReader.seek(1));
+    EXPECT_FALSE(clipReader.seek(2));
+    visible = clip.valueOffset + 7 * unit + 10;  // the writer got further
+    EXPECT_TRUE(clipReader.seek(7));
+    MXF::SDK::MXFIO::ElementRecord record;
+    ASSERT_TRUE(clipReader.nextEditUnit(0, record));
+    EXPECT_EQ(record.packet->length(), 10u);
+}

@@ -21,6 +21,13 @@ ClipWrappedElementReader::~ClipWrappedElementReader() = default;
 
 bool ClipWrappedElementReader::findClip()
 {
+    if (mSearched && mClip && mClip->isTruncated() && mProfile && mProfile->readsToEndOfDataOrDefault()) {
+        // A clip still being written: see how far it reaches now.
+        std::uint64_t offset = mClip->keyAbsoluteOffset();
+        bool cut = false;
+        if (auto again = mStream->packetAt(offset, cut, 0, true))
+            mClip = std::move(again);
+    }
     if (mSearched)
         return mClip != nullptr;
     mSearched = true;
