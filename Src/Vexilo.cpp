@@ -165,14 +165,6 @@ std::int32_t Vexilo::OnQuietFile(std::intptr_t)
     return hostsdk::kResultSuccess;
 }
 
-std::int32_t Vexilo::OnGetInfo8(std::intptr_t, std::intptr_t)
-{
-    RaiseHandlerFault(HandlerFaultPoint::kGetInfo);
-    // File information is not built yet: every file is one this importer cannot
-    // describe.
-    return hostsdk::kResultBadFile;
-}
-
 std::int32_t Vexilo::OnCreateAsyncImporter(std::intptr_t)
 {
     // Without a decoder state there is nothing to read asynchronously; the

@@ -83,6 +83,7 @@ private:
     std::int64_t mTicksPerFrame = 1;
     MXF::SDK::Types::Rational mEditRate{1, 1};
     std::u16string mDetailsText;
+    std::shared_ptr<class AudioHandler> mAudioHandler;  // made by the first file-information request
     ParentMediaContainerPtr mContainer;
     std::shared_ptr<DecoderStateMXF> mDecoderState;
     TVL::IdentifiedDecodeQueuePtr mDecodeQueue;

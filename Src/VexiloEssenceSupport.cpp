@@ -1,20 +1,39 @@
 // The importer's answers to an essence descriptor that analyses the clip's
-// primary file. Frame location, frame reads, data-track packets and the HDR and
-// P2 metadata come with the frame reads of the media file descriptor; until
-// then those answer "nothing".
+// primary file. Data-track packets and the HDR and P2 metadata come with the
+// frame reads of the media file descriptor; until then those answer "nothing".
 #include "MXF/SDK/KLV/Packet.h"
 #include "Vexilo.h"
+#include "essence/GuardedFrameInfo.h"
+#include "file/MediaFileDescriptorFrames.h"
 
 namespace Vexilo {
+namespace {
 
-bool Vexilo::GetFrameInfo(std::int64_t, std::uint64_t& size, std::uint64_t& offset)
+// The guarded frame lookup's view of a media file.
+struct FrameLookup {
+    MediaFileDescriptor& mFile;
+    void StartFailSafeTimer() { mFile.StartFailSafeTimer(); }
+    void StopFailSafeTimer() { mFile.StopFailSafeTimer(); }
+    int GetSDKFrameInfo(std::int64_t frame, std::uint64_t& size, std::uint64_t& offset)
+    {
+        return ::Vexilo::GetSDKFrameInfo(mFile, frame, size, offset);
+    }
+};
+
+}  // namespace
+
+bool Vexilo::GetFrameInfo(std::int64_t frame, std::uint64_t& size, std::uint64_t& offset)
 {
-    size = 0;
-    offset = 0;
-    return false;
+    const MediaFileDescriptorPtr file = mContainer ? mContainer->GetPrimaryDescriptor() : nullptr;
+    std::unique_ptr<FrameLookup> lookup = file ? std::make_unique<FrameLookup>(FrameLookup{*file}) : nullptr;
+    return GetFrameInfoTraced(lookup, frame, size, offset);
 }
 
-bool Vexilo::RawMediaRead(void*, std::uint64_t, std::uint64_t) { return false; }
+bool Vexilo::RawMediaRead(void* buffer, std::uint64_t count, std::uint64_t offset)
+{
+    const MediaFileDescriptorPtr file = mContainer ? mContainer->GetPrimaryDescriptor() : nullptr;
+    return file && ::Vexilo::RawMediaRead(*file, buffer, count, offset) == kFrameFound;
+}
 
 void Vexilo::ReadDataTrackPacket(std::unique_ptr<MXF::SDK::KLV::Packet>& packet, std::int64_t)
 {

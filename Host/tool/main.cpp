@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "FileInfoCommand.h"
 #include "RecordBuilders.h"
 #include "TestHost.h"
 #include "Tolvar/DirectoryRegistry.h"
@@ -33,6 +34,7 @@ struct Options {
     std::vector<std::pair<std::string, int>> traces;
     std::string command;
     std::string file;
+    bool json = false;
 };
 
 void PrintUsage(std::FILE* to)
@@ -45,7 +47,7 @@ void PrintUsage(std::FILE* to)
                  "asks it to open FILE.\n"
                  "\n"
                  "commands:\n"
-                 "  info FILE   open FILE and report what it holds\n"
+                 "  info FILE   open FILE and report what it holds (--json: as one JSON object)\n"
                  "  open FILE   open FILE, report its files and segments, and close it again\n"
                  "\n"
                  "options:\n"
@@ -88,6 +90,8 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
                 return false;
             }
             options.traces.emplace_back(trace.substr(0, colon), static_cast<int>(level));
+        } else if (argument == "--json") {
+            options.json = true;
         } else if (argument == "--help" || argument == "-h") {
             PrintUsage(stdout);
             std::exit(0);
@@ -226,7 +230,13 @@ int Run(const Options& options)
                      init);
         return kExitFailure;
     }
-    std::printf("vexilo-host: loaded the plug-in %s; it initialised (answer %d)\n", pluginPath.c_str(), init);
+    if (!options.json)
+        std::printf("vexilo-host: loaded the plug-in %s; it initialised (answer %d)\n", pluginPath.c_str(), init);
+    if (options.command == "info") {
+        const int exitCode = VexiloHost::RunFileInfoCommand(host, options.file, options.json);
+        host.Shutdown();
+        return exitCode;
+    }
 
     const std::filesystem::path absolute = std::filesystem::absolute(options.file, ignored);
     VexiloHost::OpenRequest open(brellcore::text::UTF8to16(absolute.string()));
@@ -244,8 +254,6 @@ int Run(const Options& options)
         std::printf("  files open: %lld\n", static_cast<long long>(host.FileManager().LastOpenFileCount(reference)));
         for (const std::string& line : clipLines)
             std::printf("  %s\n", line.c_str());
-        if (options.command == "info")
-            std::printf("vexilo-host: file information is not built yet\n");
         const std::int32_t quieted = host.Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(open.Importer()));
         const std::int32_t closed = host.Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(open.Importer()));
         std::printf("vexilo-host: quieted (answer %d) and closed (answer %d) %s\n", quieted, closed,

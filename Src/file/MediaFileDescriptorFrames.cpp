@@ -1,0 +1,246 @@
+#include "file/MediaFileDescriptorFrames.h"
+
+#include <utility>
+
+#include "MXF/SDK/Essence/ClipWrappedElementReader.h"
+#include "MXF/SDK/Essence/FrameWrappedElementReader.h"
+#include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/GenericContainer/RP224UniversalLabels.h"
+#include "MXF/SDK/Metadata/Structural/Structural.h"
+#include "file/MXFHelpers.h"
+#include "file/MXFUtility.h"
+#include "host/ExceptionTrace.h"
+#include "index/IndexTable.h"
+
+namespace Vexilo {
+namespace {
+
+namespace MXFIO = MXF::SDK::MXFIO;
+namespace Labels = MXF::SDK::GenericContainer::RP224UniversalLabels;
+using MXF::SDK::Types::Rational;
+
+// A library element reader together with the file reader it reads through, so
+// that it can be handed out on its own.
+class OwnedElementReader : public MXFIO::ElementReader {
+public:
+    OwnedElementReader(MediaFileDescriptor::ReaderPtr reader, std::unique_ptr<MXFIO::TrackElementReader> inner)
+        : mReader(std::move(reader)), mInner(std::move(inner))
+    {
+    }
+    ~OwnedElementReader() override { mInner.reset(); }
+
+    const Structural::GenericSoundEssenceDescriptor* soundDescriptor() const override
+    {
+        return mInner->soundDescriptor();
+    }
+    std::uint32_t trackID() const override { return mInner->trackID(); }
+    std::uint32_t trackNumber() const override { return mInner->trackNumber(); }
+    Rational editRate() const override { return mInner->editRate(); }
+    std::int64_t duration() const override { return mInner->duration(); }
+    std::uint64_t position() const override { return mInner->position(); }
+    bool isFrameWrapped() const override { return mInner->isFrameWrapped(); }
+    bool atEnd() const override { return mInner->atEnd(); }
+    bool nextEditUnit(std::uint64_t valueLimit, MXFIO::ElementRecord& record) override
+    {
+        return mInner->nextEditUnit(valueLimit, record);
+    }
+    void restart() override { mInner->restart(); }
+    bool seek(std::uint64_t editUnit) override { return mInner->seek(editUnit); }
+    bool canSeek() const override { return mInner->canSeek(); }
+    std::uint32_t bodySID() const override { return mInner->bodySID(); }
+    std::uint64_t elementBytesPerEditUnit() const override { return mInner->elementBytesPerEditUnit(); }
+    void sourceMoved() override { mInner->sourceMoved(); }
+
+private:
+    MediaFileDescriptor::ReaderPtr mReader;
+    std::unique_ptr<MXFIO::TrackElementReader> mInner;
+};
+
+const Structural::FileDescriptor* ContainerDescriptor(const Structural::EssenceContainerData* container)
+{
+    const Structural::SourcePackage* package = GetLinkedSourcePackage(container);
+    return package ? dynamic_cast<const Structural::FileDescriptor*>(package->descriptor()) : nullptr;
+}
+
+// The track as the library's readers need it, from the header metadata.
+MXFIO::EssenceTrack DescribeTrack(const Structural::EssenceContainerData& container,
+                                  const Structural::TimelineTrack& track, MXFIO::EssenceTrack::Kind kind)
+{
+    MXFIO::EssenceTrack out;
+    out.kind = kind;
+    out.trackID = track.trackID() ? *track.trackID() : 0;
+    out.trackNumber = track.trackNumber() ? *track.trackNumber() : 0;
+    out.bodySID = container.bodySID() ? *container.bodySID() : 0;
+    out.indexSID = container.indexSID() ? *container.indexSID() : 0;
+    if (const Rational* rate = track.editRate())
+        out.editRate = *rate;
+    if (const Structural::Sequence* sequence = track.sequence(); sequence && sequence->duration())
+        out.duration = *sequence->duration();
+    if (const Structural::FileDescriptor* descriptor = ContainerDescriptor(&container)) {
+        if (const auto* label = descriptor->essenceContainer())
+            out.clipWrapped = Labels::essenceContainerInfo(*label).second == Labels::kClipWrapped;
+    }
+    return out;
+}
+
+std::unique_ptr<MXFIO::ElementReader> MakeTrackReader(MediaFileDescriptor& file, MXFIO::EssenceTrack track)
+{
+    MediaFileDescriptor::ReaderPtr reader = file.GetReader();
+    if (!reader)
+        return nullptr;
+    // Some writers label a track frame-wrapped and write it as one KLV.
+    if (!track.clipWrapped && MXFIO::ClipWrappedElementReader::holdsSeveralEditUnits(*reader, track, nullptr))
+        track.clipWrapped = true;
+    std::unique_ptr<MXFIO::TrackElementReader> inner;
+    if (track.clipWrapped)
+        inner = std::make_unique<MXFIO::ClipWrappedElementReader>(*reader, track, nullptr, nullptr);
+    else
+        inner = std::make_unique<MXFIO::FrameWrappedElementReader>(*reader, track, nullptr, nullptr);
+    return std::make_unique<OwnedElementReader>(std::move(reader), std::move(inner));
+}
+
+}  // namespace
+
+std::unique_ptr<MXFIO::ElementReader> MakeVideoElementReader(MediaFileDescriptor& file)
+{
+    const PartitionMetadataPtr metadata = file.GetPartitionMetadata();
+    const Structural::Preface* preface = metadata ? Structural::findPreface(metadata.get()) : nullptr;
+    if (!preface)
+        return nullptr;
+    for (std::uint32_t i = 0;; ++i) {
+        const Structural::EssenceContainerData* container = GetEssenceContainerData(i, preface);
+        if (!container)
+            return nullptr;
+        if (!FindPictureEssenceDescriptor(container))
+            continue;
+        const Structural::TimelineTrack* track =
+            MXFUtils::FindTrackOfKind(GetLinkedSourcePackage(container), kEssenceMixed);
+        if (track)
+            return MakeTrackReader(file, DescribeTrack(*container, *track, MXFIO::EssenceTrack::Kind::Picture));
+    }
+}
+
+std::unique_ptr<MXFIO::ElementReader> MakeSoundElementReader(MediaFileDescriptor& file, const AudioTrackRow& row,
+                                                             Rational rate)
+{
+    const PartitionMetadataPtr metadata = file.GetPartitionMetadata();
+    const Structural::Preface* preface = metadata ? Structural::findPreface(metadata.get()) : nullptr;
+    const Structural::EssenceContainerData* container =
+        preface ? GetEssenceContainerData(row.mContainerIndex, preface) : nullptr;
+    if (!container)
+        return nullptr;
+    const Structural::TimelineTrack* track = FindEssenceTrack(row.mTrackIndex, container, row.mTrackKind);
+    if (!track)
+        return nullptr;
+    MXFIO::EssenceTrack description = DescribeTrack(*container, *track, MXFIO::EssenceTrack::Kind::Sound);
+    // The place of the track among the package's sound tracks picks its element.
+    std::uint32_t ordinal = 0;
+    for (std::uint32_t j = 0; j < row.mTrackIndex; ++j)
+        if (FindEssenceTrack(j, container, row.mTrackKind))
+            ++ordinal;
+    description.soundOrdinal = ordinal;
+    const std::uint32_t trackID = description.trackID;
+    if (const Structural::GenericSoundEssenceDescriptor* sound = FindSoundEssenceDescriptor(container, trackID, false)) {
+        description.soundDescriptor = sound;
+        if (const Rational* sampling = sound->audioSamplingRate())
+            description.sampleRate = *sampling;
+        const std::uint32_t channels = sound->channelCount() ? *sound->channelCount() : 0;
+        const std::uint32_t bits = sound->quantizationBits() ? *sound->quantizationBits() : 0;
+        description.blockAlign = channels * ((bits + 7) / 8);
+        if (const auto* wave = dynamic_cast<const Structural::WaveAudioDescriptor*>(sound); wave && wave->blockAlign())
+            description.blockAlign = *wave->blockAlign();
+    }
+    if (rate.numerator > 0 && rate.denominator > 0)
+        description.editRate = rate;
+    return MakeTrackReader(file, description);
+}
+
+std::int32_t GetSDKFrameInfo(MediaFileDescriptor& file, std::int64_t frame, std::uint64_t& size,
+                             std::uint64_t& offset)
+{
+    size = 0;
+    offset = 0;
+    try {
+        std::unique_ptr<MXFIO::ElementReader> reader = MakeVideoElementReader(file);
+        if (!reader || frame < 0 || !reader->seek(static_cast<std::uint64_t>(frame), 0))
+            return kFrameNotReachable;
+        MXFIO::ElementRecord record;
+        record.reset();
+        if (!reader->nextEditUnit(0, record) || !record.packet)
+            return kFrameNotReachable;
+        const std::uint64_t valueLength = record.packet->length();
+        if (record.packet->klvLength() < valueLength)
+            return kFrameNotReachable;
+        size = valueLength;
+        offset = record.packet->valueAbsoluteOffset();
+        return kFrameFound;
+    } catch (const MXF::SDK::Exceptions::BaseException& error) {
+        static TraceSite site(kTraceVexilo, 5);
+        TraceCaughtException(site, "GetSDKFrameInfo", error);
+        size = 0;
+        offset = 0;
+        return kFrameNotReachable;
+    }
+}
+
+std::int64_t CountCompleteFrames(MediaFileDescriptor& file)
+{
+    std::int64_t count = 0;
+    try {
+        std::unique_ptr<MXFIO::ElementReader> reader = MakeVideoElementReader(file);
+        if (!reader || !reader->isFrameWrapped())
+            return -1;
+        MXFIO::ElementRecord record;
+        while (reader->nextEditUnit(0, record) && record.packet && !record.packet->isTruncated())
+            ++count;
+    } catch (const MXF::SDK::Exceptions::BaseException& error) {
+        static TraceSite site(kTraceVexilo, 5);
+        TraceCaughtException(site, "CountCompleteFrames", error);
+    }
+    return count;
+}
+
+std::int32_t RawMediaRead(MediaFileDescriptor& file, void* buffer, std::uint64_t count, std::uint64_t offset)
+{
+    const MediaFileDescriptor::DataSourcePtr source = file.GetDataSource();
+    if (!source)
+        return kFrameReadFailed;
+    if (source->seek(offset) != offset)
+        return kFrameReadFailed;
+    return source->read(static_cast<std::uint8_t*>(buffer), count) == count ? kFrameFound : kFrameReadFailed;
+}
+
+std::int32_t GetDuration(MediaFileDescriptor& file, std::int64_t& duration)
+{
+    try {
+        const PartitionMetadataPtr metadata = file.GetPartitionMetadata();
+        const Structural::Preface* preface = metadata ? Structural::findPreface(metadata.get()) : nullptr;
+        const Structural::EssenceContainerData* first = MXFUtils::FirstEssenceContainerData(preface);
+        const std::uint32_t bodySID = first && first->bodySID() ? *first->bodySID() : 0;
+        const std::uint64_t bytesPerEditUnit = file.GetCBRBytesPerEditUnit();
+        const MediaFileDescriptor::ReaderPtr reader = file.GetReader();
+        if (bytesPerEditUnit != 0 && reader) {
+            std::int64_t sum = 0;
+            for (MXFIO::Partition* partition = reader->headerPartition(); partition;) {
+                MXFIO::Partition* next = reader->nextPartition(partition);
+                if (partition->pack().bodySID == bodySID && next &&
+                    next->partitionAbsoluteOffset() > partition->bodyAbsoluteOffset())
+                    sum += static_cast<std::int64_t>((next->partitionAbsoluteOffset() - partition->bodyAbsoluteOffset()) /
+                                                     bytesPerEditUnit);
+                partition = next;
+            }
+            duration = sum;
+            return kFrameFound;
+        }
+        file.LoadIndexTable(bodySID, true);
+        if (const std::shared_ptr<IndexTable> table = file.GetIndexTable()) {
+            duration = static_cast<std::int64_t>(table->GetDuration());
+            return kFrameFound;
+        }
+    } catch (const MXF::SDK::Exceptions::BaseException&) {
+    }
+    duration = -1;
+    return kFrameReadFailed;
+}
+
+}  // namespace Vexilo
