@@ -80,9 +80,10 @@ void IndexSegmentDirectory::Copy(const Slot& from, Slot& to)
     to.firstElementSlice.store(from.firstElementSlice.load(kRelaxed), kRelaxed);
     to.sliceCount.store(from.sliceCount.load(kRelaxed), kRelaxed);
     to.sliceOffsets.store(from.sliceOffsets.load(kRelaxed), kRelaxed);
+    to.order.store(from.order.load(kRelaxed), kRelaxed);
 }
 
-void IndexSegmentDirectory::Fill(const IndexTableSegment* segment, Slot& to)
+void IndexSegmentDirectory::Fill(const IndexTableSegment* segment, const std::uint32_t* order, Slot& to)
 {
     const SegmentView view = SegmentView::Of(*segment);
     to.start.store(view.start, kRelaxed);
@@ -94,6 +95,7 @@ void IndexSegmentDirectory::Fill(const IndexTableSegment* segment, Slot& to)
     to.firstElementSlice.store(view.firstElementSlice, kRelaxed);
     to.sliceCount.store(view.sliceCount, kRelaxed);
     to.sliceOffsets.store(view.sliceOffsets, kRelaxed);
+    to.order.store(order, kRelaxed);
 }
 
 SegmentView IndexSegmentDirectory::At(std::size_t i) const
@@ -118,6 +120,18 @@ bool IndexSegmentDirectory::Insert(const IndexTableSegment* segment)
     if (at < count && current->slots[at].start.load(kRelaxed) == start)
         return false;
 
+    const std::uint32_t* order = nullptr;
+    if (!segment->isCBE()) {
+        const auto& entries = segment->data().entries;
+        mOrders.push_back(std::make_unique<std::uint32_t[]>(entries.size() + 1));
+        std::uint32_t* packed = mOrders.back().get();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            packed[i] = std::uint32_t(std::uint8_t(entries[i].temporalOffset)) |
+                        std::uint32_t(std::uint8_t(entries[i].keyFrameOffset)) << 8 |
+                        std::uint32_t(entries[i].flags) << 16;
+        order = packed;
+    }
+
     // Readers that overlap what follows see an odd or changed count and retry.
     const std::uint64_t sequence = mSequence.load(kRelaxed);
     mSequence.store(sequence + 1, kRelaxed);
@@ -135,7 +149,7 @@ bool IndexSegmentDirectory::Insert(const IndexTableSegment* segment)
     Slot* slots = target->slots.get();
     for (std::size_t i = count; i > at; --i)
         Copy(slots[i - 1], slots[i]);
-    Fill(segment, slots[at]);
+    Fill(segment, order, slots[at]);
     mCount.store(count + 1, kRelaxed);
 
     // Segments read in file order come one after the other: only the new

@@ -42,10 +42,15 @@ struct SegmentView {
     std::uint8_t firstElementSlice = 0;
     std::uint8_t sliceCount = 0;
     const std::uint32_t* sliceOffsets = nullptr;
+    // Temporal offset, key-frame offset and flags of each entry in four bytes, so
+    // that the order and GOP lookups walk a quarter of the memory.
+    const std::uint32_t* order = nullptr;
 
     static SegmentView Of(const MXF::SDK::IndexTables::IndexTableSegment& segment);
     bool Covers(std::int64_t p) const { return segment && p >= start && p < end; }
     IndexEntryFields Entry(std::int64_t p) const;
+    // The same without the stream offset (left 0), from the compact copy.
+    IndexEntryFields Order(std::int64_t p) const;
     // The stream offset of the first element of edit unit p.
     std::uint64_t FirstElementOffset(std::int64_t p) const;
 };
@@ -88,6 +93,7 @@ private:
         std::atomic<std::uint8_t> firstElementSlice{0};
         std::atomic<std::uint8_t> sliceCount{0};
         std::atomic<const std::uint32_t*> sliceOffsets{nullptr};
+        std::atomic<const std::uint32_t*> order{nullptr};
     };
     struct SlotArray {
         explicit SlotArray(std::size_t n) : capacity(n), slots(new Slot[n]) {}
@@ -96,7 +102,7 @@ private:
     };
 
     static void Copy(const Slot& from, Slot& to);
-    static void Fill(const MXF::SDK::IndexTables::IndexTableSegment* segment, Slot& to);
+    static void Fill(const MXF::SDK::IndexTables::IndexTableSegment* segment, const std::uint32_t* order, Slot& to);
     static SegmentView Read(const Slot& slot);
     bool FindIn(const SlotArray& array, std::size_t count, std::int64_t span, double perUnit, std::int64_t p,
                 SegmentView& view) const;
@@ -112,6 +118,7 @@ private:
     std::atomic<double> mPerUnit{0.0};
     // Writer's side.
     std::vector<std::unique_ptr<SlotArray>> mArrays;
+    std::vector<std::unique_ptr<std::uint32_t[]>> mOrders;
 };
 
 // The lookups' hot path, inline so that a lookup costs few instructions and
@@ -131,6 +138,20 @@ inline IndexEntryFields SegmentView::Entry(std::int64_t p) const
     out.keyFrameOffset = e.keyFrameOffset;
     out.flags = e.flags;
     out.streamOffset = e.streamOffset;
+    return out;
+}
+
+inline IndexEntryFields SegmentView::Order(std::int64_t p) const
+{
+    IndexEntryFields out;
+    if (!order) {
+        out.flags = MXF::SDK::IndexTables::IndexFlags::kRandomAccess;
+        return out;
+    }
+    const std::uint32_t packed = order[static_cast<std::size_t>(p - start)];
+    out.temporalOffset = static_cast<std::int8_t>(packed & 0xff);
+    out.keyFrameOffset = static_cast<std::int8_t>((packed >> 8) & 0xff);
+    out.flags = static_cast<std::uint8_t>(packed >> 16);
     return out;
 }
 
@@ -154,6 +175,7 @@ inline SegmentView IndexSegmentDirectory::Read(const Slot& slot)
     view.firstElementSlice = slot.firstElementSlice.load(std::memory_order_relaxed);
     view.sliceCount = slot.sliceCount.load(std::memory_order_relaxed);
     view.sliceOffsets = slot.sliceOffsets.load(std::memory_order_relaxed);
+    view.order = slot.order.load(std::memory_order_relaxed);
     return view;
 }
 

@@ -181,7 +181,11 @@ private:
     // stays in one segment).
     IndexEntryFields EntryOrThrow(std::int64_t p, SegmentView& hint);
     bool EntryIfAny(std::int64_t p, SegmentView& hint, IndexEntryFields& entry);
+    // The same without the stream offset, for the order and GOP lookups.
+    IndexEntryFields OrderOrThrow(std::int64_t p, SegmentView& hint);
+    bool OrderIfAny(std::int64_t p, SegmentView& hint, IndexEntryFields& entry);
     std::int64_t SegmentEnd(const SegmentView& view) const;
+    std::int64_t StoredToDisplayNear(std::int64_t stored, std::int64_t offsetInShot, SegmentView& hint);
     std::int64_t KeyFrameFor(std::int64_t stored, std::int8_t keyFrameOffset, SegmentView& hint);
     Partition* LocateByBodyOffset(CustomReader& reader, std::uint64_t streamOffset);
     // The partition whose body holds the stream offset of edit unit p: the guesses
@@ -241,6 +245,24 @@ inline bool IndexTable::EntryIfAny(std::int64_t p, SegmentView& hint, IndexEntry
     }
     entry = hint.Entry(p);
     return true;
+}
+
+inline bool IndexTable::OrderIfAny(std::int64_t p, SegmentView& hint, IndexEntryFields& entry)
+{
+    if (!hint.Covers(p) || p >= mTotalEntryCount.load(std::memory_order_relaxed)) {
+        if (!FindView(p, hint))
+            return false;
+    }
+    entry = hint.Order(p);
+    return true;
+}
+
+inline IndexEntryFields IndexTable::OrderOrThrow(std::int64_t p, SegmentView& hint)
+{
+    IndexEntryFields entry;
+    if (OrderIfAny(p, hint, entry))
+        return entry;
+    return EntryOrThrow(p, hint);
 }
 
 }  // namespace Vexilo

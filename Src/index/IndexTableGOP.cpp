@@ -38,7 +38,7 @@ std::int64_t IndexTable::DisplayToStoredPosition(std::int64_t clipPosition, std:
 {
     const std::int64_t p = clipPosition - offsetInShot;
     SegmentView hint;
-    return p + EntryOrThrow(p, hint).temporalOffset;
+    return p + OrderOrThrow(p, hint).temporalOffset;
 }
 
 std::int64_t IndexTable::StoredToDisplayPosition(std::int64_t stored)
@@ -49,10 +49,15 @@ std::int64_t IndexTable::StoredToDisplayPosition(std::int64_t stored)
 std::int64_t IndexTable::StoredToDisplayPosition(std::int64_t stored, std::int64_t offsetInShot)
 {
     SegmentView hint;
+    return StoredToDisplayNear(stored, offsetInShot, hint);
+}
+
+std::int64_t IndexTable::StoredToDisplayNear(std::int64_t stored, std::int64_t offsetInShot, SegmentView& hint)
+{
     const std::int64_t first = std::max<std::int64_t>(stored - kDisplayBacktrack, 0);
     for (std::int64_t d = first; d < first + kDisplayWindow; ++d) {
         IndexEntryFields entry;
-        if (EntryIfAny(d, hint, entry) && d + entry.temporalOffset == stored)
+        if (OrderIfAny(d, hint, entry) && d + entry.temporalOffset == stored)
             return offsetInShot + d;
     }
     return -1;
@@ -67,9 +72,9 @@ bool IndexTable::GetNextIFrame(std::int64_t clipPosition, std::int64_t& result, 
 {
     const std::int64_t p = clipPosition - offsetInShot;
     SegmentView hint;
-    const std::int64_t stored = p + EntryOrThrow(p, hint).temporalOffset;
-    SegmentView segment;
-    if (!FindView(stored, segment))
+    const std::int64_t stored = p + OrderOrThrow(p, hint).temporalOffset;
+    SegmentView segment = hint;
+    if ((!segment.Covers(stored) || stored >= GetTotalEntryCount()) && !FindView(stored, segment))
         return false;
 
     // Only key frames are candidates, so the display position is worked out for
@@ -79,9 +84,9 @@ bool IndexTable::GetNextIFrame(std::int64_t clipPosition, std::int64_t& result, 
     auto examine = [&](const SegmentView& in, std::int64_t from, std::int64_t end) {
         for (std::int64_t q = from; q < end && !found; ++q) {
             lastExamined = q;
-            if (in.Entry(q).keyFrameOffset != 0)
+            if (in.Order(q).keyFrameOffset != 0)
                 continue;
-            result = StoredToDisplayPosition(q, offsetInShot);
+            result = StoredToDisplayNear(q, offsetInShot, hint);
             found = result >= clipPosition;
         }
     };
@@ -92,7 +97,7 @@ bool IndexTable::GetNextIFrame(std::int64_t clipPosition, std::int64_t& result, 
     if (!found && FindView(end, following))
         examine(following, end, std::min(SegmentEnd(following), end + kNextSegmentLookahead));
     if (!found && lastExamined >= 0)
-        result = StoredToDisplayPosition(lastExamined, offsetInShot);
+        result = StoredToDisplayNear(lastExamined, offsetInShot, hint);
     VEXILO_TRACE(kTraceIndexTable, 7) << "GetNextIFrame() for " << clipPosition << " returned I frame " << result
                                       << TraceEnd;
     return found;
@@ -107,10 +112,10 @@ std::int64_t IndexTable::KeyFrameFor(std::int64_t stored, std::int8_t keyFrameOf
     // mean the key frame that far back.
     IndexEntryFields entry;
     const std::int64_t back = stored - keyFrameOffset;
-    if (back >= 0 && EntryIfAny(back, hint, entry) && entry.keyFrameOffset == 0)
+    if (back >= 0 && OrderIfAny(back, hint, entry) && entry.keyFrameOffset == 0)
         return back;
     for (std::int64_t q = stored; q >= 0 && stored - q <= kMaxKeyFrameDistance; --q) {
-        if (EntryIfAny(q, hint, entry) && entry.keyFrameOffset == 0)
+        if (OrderIfAny(q, hint, entry) && entry.keyFrameOffset == 0)
             return q;
     }
     return stored;
@@ -131,8 +136,8 @@ std::int64_t IndexTable::FindGOPStart(std::int64_t clipPosition, bool retried, b
         if (c >= end)
             c = end - 1;
         const std::int64_t p = c - offsetInShot;
-        const std::int64_t s = p + EntryOrThrow(p, hint).temporalOffset;
-        const IndexEntryFields stored = EntryOrThrow(s, hint);
+        const std::int64_t s = p + OrderOrThrow(p, hint).temporalOffset;
+        const IndexEntryFields stored = OrderOrThrow(s, hint);
         const std::int8_t k = stored.keyFrameOffset;
         const std::uint8_t f = stored.flags;
 
@@ -156,7 +161,7 @@ std::int64_t IndexTable::FindGOPStart(std::int64_t clipPosition, bool retried, b
             return KeyFrameFor(s, k, hint);
         if ((f & kBidirectional) == kBidirectional) {
             IndexEntryFields before;
-            if (k == -2 && EntryIfAny(s - 1, hint, before) && (before.flags & kBackwardPrediction) == 0)
+            if (k == -2 && OrderIfAny(s - 1, hint, before) && (before.flags & kBackwardPrediction) == 0)
                 return s - 2;
             VEXILO_TRACE(kTraceVexilo, 7) << "Bidirectional B0/B1 frame found in a closed GOP?  Backtracking from " << c
                                           << " to " << (c - 1) << "..." << TraceEnd;
@@ -189,11 +194,11 @@ std::int64_t IndexTable::GetEarliestStoredPosition(std::int64_t stored, std::int
         SegmentView segment;
         bool have = FindView(s, segment);
         for (std::int64_t i = 0; i < kEarliestWindow && have; ++i) {
-            best = std::min(best, s + segment.Entry(s).temporalOffset);
+            best = std::min(best, s + segment.Order(s).temporalOffset);
             ++s;
             if (s >= SegmentEnd(segment) && !(have = FindView(s, segment)))
                 break;
-            if (segment.Entry(s).keyFrameOffset == 0)
+            if (segment.Order(s).keyFrameOffset == 0)
                 break;
         }
     } catch (const MXF::SDK::Exceptions::BaseException&) {
