@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+
+// A 3-hour 25 fps MPEG-2 long-GOP recording as a sparse file, complete with
+// header metadata, footer and Random Index Pack: 270,000 edit units in body
+// partitions of 250, each body partition carrying the VBE segment of the body
+// before it and the footer the last one. The first body holds real MPEG-2
+// pictures (those an essence descriptor analyses); the essence of every later
+// body is one fill KLV over a hole of the same size. Made once per process in
+// a temporary folder, removed at exit.
+class LongGopInfoFile {
+public:
+    static constexpr std::int64_t kEditUnits = 270000;
+    static constexpr std::int64_t kUnitsPerPartition = 250;
+
+    static const LongGopInfoFile& Instance();
+    const std::filesystem::path& Path() const { return mPath; }
+    std::uint64_t Size() const { return mSize; }
+
+    ~LongGopInfoFile();
+
+private:
+    LongGopInfoFile();
+    std::filesystem::path mFolder;
+    std::filesystem::path mPath;
+    std::uint64_t mSize = 0;
+};
