@@ -58,12 +58,14 @@ const IndexTable::Segment* IndexTable::SearchPartitionsForSegment(std::int64_t p
 {
     VEXILO_INDEX_PROFILE("Vexilo::IndexTable::SearchPartitionsForSegment");
     RecursiveMutexLock lock(*mMutex, "IndexTable::SearchPartitionsForSegment");
+    const Segment* found = nullptr;
     try {
-        return SearchPartitionsLocked(p);
+        found = SearchPartitionsLocked(p);
     } catch (const Exceptions::BaseException& e) {
         TraceCaughtException("IndexTable::SearchPartitionsForSegment", e.what());
-        return nullptr;
     }
+    ReleaseFileHandle();
+    return found;
 }
 
 IndexTable::PartitionSegments IndexTable::ReadPartitionSegments(std::uint64_t partitionOffset, std::int64_t p)
