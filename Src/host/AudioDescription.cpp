@@ -48,7 +48,8 @@ std::int64_t Scaled(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t
 // Where the raw samples of a track whose edit unit is one sample lie: one KLV
 // that holds the whole clip is read straight from the file; a track whose
 // elements are separate KLVs (one per sample, say) goes through an element
-// reader. Answers the samples the file holds of a clip it cuts short, else -1.
+// reader. Answers the samples the one clip KLV holds, or -1 when the samples
+// are not read straight from the file.
 std::int64_t LocateClipWrappedSound(MediaFileDescriptor& file, const AudioInfo& track, const SoundCoding& coding,
                                     std::uint32_t trackChannels, AudioTrackRow& row)
 {
@@ -75,11 +76,8 @@ std::int64_t LocateClipWrappedSound(MediaFileDescriptor& file, const AudioInfo& 
     if (separateSecond && (samples < track.mSampleCount || length <= frameBytes))
         return -1;
     row.mRawDataOffset = static_cast<std::int64_t>(offset);
-    row.mRawSampleCount = samples;
-    if (available >= length)
-        return -1;
-    // A file still being written, or cut: only the samples that are there.
-    row.mRawSampleCount = static_cast<std::int64_t>(available / frameBytes);
+    // A clip cut short (a file still being written) holds only what is there.
+    row.mRawSampleCount = static_cast<std::int64_t>(std::min<std::uint64_t>(available, length) / frameBytes);
     return row.mRawSampleCount;
 }
 
@@ -248,6 +246,8 @@ std::int32_t GetAudioInfo(const MediaFileDescriptorPtr& file, const std::shared_
                 row.mTrackKind = kind;
                 row.mChannelCount = x.mChannelCount;
                 if (x.mEditRateNumerator == x.mSampleRate && x.mEditRateDenominator == 1) {
+                    // The clip holds the whole track: fewer samples in it than
+                    // declared means the rest is not written yet.
                     const std::int64_t present = LocateClipWrappedSound(*file, x, coding, x.mChannelCount, row);
                     if (present >= 0 && present < x.mSampleCount)
                         x.mSampleCount = present;

@@ -148,6 +148,10 @@ TEST_F(InfoSelector, AudioOnlyFilesAnswerWithTheirAudio)
     EXPECT_EQ(pcm.report.audioChannels, 1u);
     EXPECT_EQ(pcm.report.audioSampleType, 4u);  // 24-bit
     EXPECT_EQ(pcm.report.audioSamples, 48000);
+    // An unfinished file cut inside its one sound KLV: the samples that are there.
+    const VexiloHost::FileInfoRun cut = Run("variants/pcm16_opatom_open_header_cut_mid_klv.mxf");
+    EXPECT_EQ(cut.report.answer, hostsdk::kResultSuccess);
+    EXPECT_EQ(cut.report.audioSamples, 28795);
     // A-law frame-wrapped sound is not a coding the audio description knows:
     // neither video nor audio is reported.
     EXPECT_EQ(Run("audio/gst_alaw_only.mxf").report.answer, 32);
