@@ -17,6 +17,7 @@
 #include "file/MediaFileDescriptor.h"
 #include "fixtures/FixtureLayout.h"
 #include "host/AudioDescription.h"
+#include "host/OpenForInfo.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"
@@ -141,6 +142,33 @@ TEST_F(InfoFixture, RawSoundOnlyForAClipInOneKLV)
         descriptor->CloseFile();
         Tolvar::DirectoryRegistry::UnregisterDirectory(u"dictionaries");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The timecode record is reused for every file of a clip: a file without
+// timecode must not show the one of the file before it.
+TEST_F(InfoFixture, TimecodeOfOneFileIsNotTakenForTheNext)
+{
+    FixtureSpec withTimecode = LongGopWithSound();
+    FixtureSpec without = LongGopWithSound();
+    without.timecodeTrack = false;
+    without.seed = 2;
+    const std::string first = Write(withTimecode, "first.mxf");
+    const std::string second = Write(without, "second.mxf");
+    Tolvar::DirectoryRegistry::RegisterDirectory(
+        u"dictionaries", brellcore::text::UTF8to16((VexiloTest::BinDir() / "dictionaries").string()));
+    Vexilo::TimecodeRecord record;
+    for (const std::string& file : {first, second}) {
+        auto descriptor = std::make_shared<Vexilo::MediaFileDescriptor>(brellcore::text::UTF8to16(file), 0);
+        ASSERT_TRUE(descriptor->OpenFile());
+        Vexilo::FillTimecodeRecord(record, descriptor->GetPartitionMetadata(), 25, 1);
+        EXPECT_EQ(record.mStartTimecode, file == first ? u"01:00:00:00" : u"") << file;
+        descriptor->CloseFile();
+    }
+    Tolvar::DirectoryRegistry::UnregisterDirectory(u"dictionaries");
 }
 
 }  // namespace

@@ -139,6 +139,21 @@ TEST_F(InfoSelector, UnfinishedFilesReportTheFramesThatAreThereAndGrow)
     EXPECT_FALSE(Run("mpeg2/mpeg2_420_longgop_320x240.mxf").report.growing);
 }
 
+// Long clips are indexed speculatively (only the first partition with segments,
+// the duration from the last); a tiny threshold makes any clip long.
+TEST_F(InfoSelector, SpeculativeIndexingGivesTheSameDurations)
+{
+    VexiloHost::TestHost::SetSetting("Vexilo.SpeculativeIndexingModeThreshold", "0.0001");
+    for (const auto& [file, frames] : {std::pair<const char*, std::int64_t>{"mpeg2/mpeg2_420_longgop_320x240.mxf", 25},
+                                       {"mpeg2/bmx_mpeg2_576i_index_segmented_body_and_footer.mxf", 50},
+                                       {"growing/bmx_singlepass_partitioned_mpeg2_576i.mxf", 50}}) {
+        SCOPED_TRACE(file);
+        const VexiloHost::FileInfoRun run = Run(file);
+        EXPECT_EQ(run.report.answer, hostsdk::kResultSuccess);
+        EXPECT_EQ(run.report.durationFrames, frames);
+    }
+}
+
 TEST_F(InfoSelector, AudioOnlyFilesAnswerWithTheirAudio)
 {
     const VexiloHost::FileInfoRun pcm = Run("audio/pcm24_opatom.mxf");
