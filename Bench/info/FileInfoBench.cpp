@@ -34,7 +34,6 @@ VexiloHost::TestHost& Host()
 {
     static std::unique_ptr<VexiloHost::TestHost> sHost = [] {
         auto host = std::make_unique<VexiloHost::TestHost>(std::string(VEXILO_BIN_DIR) + "/vexilo.so");
-        VexiloHost::LegacySuiteHost::Offer();
         host->Init();
         return host;
     }();

@@ -3,7 +3,10 @@
 #include <cstdlib>
 
 #include "FileManagerSuiteHost.h"
+#include "LegacySuiteHost.h"
+#include "MediaAcceleratorSuiteHost.h"
 #include "RecordBuilders.h"
+#include "UsageReportingSuiteHost.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "hostsdk/Selectors.h"
 
@@ -19,6 +22,9 @@ std::string TestHost::DefaultPluginPath()
 TestHost::TestHost(const std::string& pluginPath) : mPlugin(std::make_unique<PluginLibrary>(pluginPath))
 {
     FileManagerSuiteHost::Instance().Offer();
+    LegacySuiteHost::Offer();
+    MediaAcceleratorSuiteHost::Instance().Offer();
+    UsageReportingSuiteHost::Instance().Offer();
 }
 
 std::int32_t TestHost::Call(std::int32_t selector, std::intptr_t param1, std::intptr_t param2)

@@ -30,7 +30,8 @@ public:
     PluginLibrary& Plugin() { return *mPlugin; }
     StandardParameters& Params() { return mParams; }
     BasicSuiteHost& Suites() { return BasicSuiteHost::Instance(); }
-    // Offered by every new session.
+    // Offered by every new session, with the legacy, media-accelerator and
+    // usage-reporting suites.
     FileManagerSuiteHost& FileManager() { return FileManagerSuiteHost::Instance(); }
 
     // Sets a debug-database entry the plug-in reads (wins over VEXILO_SETTINGS).

@@ -143,8 +143,7 @@ void TraceReportedFacts(const TimecodeRecord& timecode, const std::u16string& de
     VEXILO_TRACE(kTraceVexilo, 6) << "File information: analysis " << OneLine(details) << TraceEnd;
 }
 
-void ConfigureAudioHandler(AudioHandler& handler, const MediaFileDescriptorPtr& primary, const void* record,
-                           std::uint32_t bytesPerSample)
+void ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint32_t bytesPerSample)
 {
     const std::uint32_t channels = ReadField<std::uint32_t>(record, Record::kAudioChannels);
     handler.SetPositionMode(0);
@@ -162,7 +161,6 @@ void ConfigureAudioHandler(AudioHandler& handler, const MediaFileDescriptorPtr& 
     // The host's cache keys normalised blocks by this identity. Until the host's
     // media cache can name the file, every clip gets an identity of its own, so
     // no clip is ever served another's audio.
-    (void)primary;
     AudioHandler::CacheIdentity identity{};
     const std::string text = brellcore::utility::Guid::CreateUnique().AsUTF8String();
     text.copy(identity.data(), identity.size() - 1);
@@ -286,7 +284,7 @@ std::int32_t DescribeClip(ClipInfoRequest& request, const void* accessRecord, vo
     const bool hasVideo = ReadField<std::uint8_t>(record, Record::kHasVideo) == 1;
     const bool hasAudio = ReadField<std::uint8_t>(record, Record::kHasAudio) == 1;
     if (hasAudio && request.mAudioHandler)
-        ConfigureAudioHandler(*request.mAudioHandler, primary, record, bytesPerSample);
+        ConfigureAudioHandler(*request.mAudioHandler, record, bytesPerSample);
 
     if (!hasVideo && !hasAudio && result != kNoEssenceDescriptor)
         result = kNoVideoNoAudio;

@@ -32,7 +32,6 @@ protected:
     {
         VexiloHost::BasicSuiteHost::Instance().Reset();
         mHost = std::make_unique<VexiloHost::TestHost>();
-        VexiloHost::LegacySuiteHost::Offer();
         ASSERT_EQ(mHost->Init(), hostsdk::kResultInitSucceeded);
     }
     void TearDown() override
