@@ -61,7 +61,20 @@ std::uint64_t Reader::runInLength()
 {
     if (mRunInKnown)
         return mRunIn;
-    std::vector<std::uint8_t> head(kMaxRunIn + 16);
+    // Most files start with their header partition; look there first.
+    std::uint8_t first[16];
+    if (ReadAt(mSource, 0, first, 16) == 16 && IsPackKeyAt(first) && first[13] == Packs::kHeaderPartition) {
+        mRunIn = 0;
+        mRunInKnown = true;
+        return 0;
+    }
+    // A search that found nothing is repeated only once the file has grown.
+    mSource.seek(0);
+    const std::uint64_t size = mSource.remaining();
+    if (size == mRunInProbedSize)
+        return 0;
+    mRunInProbedSize = size;
+    std::vector<std::uint8_t> head(std::min<std::uint64_t>(kMaxRunIn + 16, size));
     const std::uint64_t got = ReadAt(mSource, 0, head.data(), head.size());
     for (std::uint64_t i = 0; i + 16 <= got; ++i) {
         if (head[i] == 0x06 && IsPackKeyAt(&head[i]) && head[i + 13] == Packs::kHeaderPartition) {
@@ -70,8 +83,6 @@ std::uint64_t Reader::runInLength()
             return mRunIn;
         }
     }
-    // No header partition (yet): remember nothing, so a file that is still being
-    // written is probed again next time.
     return 0;
 }
 
@@ -291,8 +302,15 @@ Partition* Reader::searchBackwards(std::uint64_t searchLimit)
         const std::uint64_t start = end - floor > chunk ? end - chunk : floor;
         const std::uint64_t want = std::min<std::uint64_t>(end - start + 15, size - start);
         const std::uint64_t got = ReadAt(mSource, start, buffer.data(), want);
-        for (std::uint64_t i = std::min<std::uint64_t>(end - start, got); i-- > 0;) {
-            if (i + 16 > got || buffer[i] != 0x06 || !IsPackKeyAt(&buffer[i]))
+        // Candidates are found with memrchr, which is much faster than a byte loop.
+        std::uint64_t limit = std::min<std::uint64_t>(end - start, got);
+        while (limit > 0) {
+            const void* hit = ::memrchr(buffer.data(), 0x06, limit);
+            if (!hit)
+                break;
+            const std::uint64_t i = static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - buffer.data());
+            limit = i;
+            if (i + 16 > got || !IsPackKeyAt(&buffer[i]))
                 continue;
             const std::uint64_t at = start + i;
             Partition* p = partitionAtAbsoluteOffset(at, false);

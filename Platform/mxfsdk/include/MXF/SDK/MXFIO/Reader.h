@@ -98,6 +98,7 @@ private:
     std::unique_ptr<Packs::RandomIndexPack> mRIP;
     bool mRunInKnown = false;
     std::uint64_t mRunIn = 0;
+    std::uint64_t mRunInProbedSize = ~0ull;
 };
 
 // The reader the plug-in builds on; it offers the same operations.

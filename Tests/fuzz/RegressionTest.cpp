@@ -1,0 +1,52 @@
+// Replays every input the fuzzer once found a fault with, and a few inputs made by
+// damaging a real file, through the same code the fuzzer runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "FuzzBody.h"
+#include "support/TestMedia.h"
+
+namespace {
+
+std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST(FuzzRegressions, EverySavedInputReadsCleanly)
+{
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(FUZZ_REGRESSION_DIR)) {
+        if (!entry.is_regular_file() || entry.path().filename() == "README")
+            continue;
+        const auto bytes = ReadAll(entry.path());
+        SCOPED_TRACE(entry.path().filename().string());
+        MxfFuzz::ReadOneInput(bytes.data(), bytes.size());
+        ++count;
+    }
+    EXPECT_GT(count, 0u);
+}
+
+TEST(FuzzRegressions, DamagedRealFileReadsCleanly)
+{
+    const auto original = ReadAll(VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
+    ASSERT_FALSE(original.empty());
+    // Cut at many places, and with bytes flipped in the partition packs, the primer,
+    // the sets and the RIP.
+    for (std::size_t cut = 0; cut < original.size(); cut += 997)
+        MxfFuzz::ReadOneInput(original.data(), cut);
+    for (std::size_t at : {20u, 30u, 60u, 100u, 530u, 540u, 600u, 700u, 900u, 1500u, 3000u, 6170u})
+        for (std::uint8_t flip : {0x01, 0x80, 0xff}) {
+            auto bytes = original;
+            bytes[at] ^= flip;
+            bytes[bytes.size() - 1 - at % 57] ^= flip;
+            MxfFuzz::ReadOneInput(bytes.data(), bytes.size());
+        }
+}
