@@ -6,6 +6,7 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/GenericContainer/RP224UniversalLabels.h"
 #include "MXF/SDK/KLV/ByteReader.h"
+#include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/MetaMetadata/Dictionary.h"
 #include "MXF/SDK/Metadata/LocalSet.h"
 #include "MXF/SDK/Metadata/PartitionMetadata.h"
@@ -74,6 +75,10 @@ TEST(DictionaryFiles, GeneratedFilesLoadWithTheWholeModel)
         ASSERT_GE(bitRate, 0);
         EXPECT_EQ(dictionary.properties()[bitRate].localTag, 0);
         EXPECT_GE(dictionary.properties()[bitRate].modelId, 0);
+        // Index table items, among them the dynamic-tag RIP flag.
+        EXPECT_GE(dictionary.findProperty(IndexTablesULs::positionTableCount), 0);
+        EXPECT_GE(dictionary.findProperty(IndexTablesULs::isRIPPresent), 0);
+        EXPECT_GE(dictionary.findSet(KLV::Keys::kIndexTableSegment), 0);
     }
 }
 
