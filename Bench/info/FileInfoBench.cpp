@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -124,32 +125,49 @@ void BM_InfoOfShortFile(benchmark::State& state)
 }
 BENCHMARK(BM_InfoOfShortFile)->DenseRange(0, std::size(kShortFiles) - 1)->Unit(benchmark::kMillisecond);
 
-// The whole info command in a process of its own; its peak resident size.
+// The whole info command in a process of its own; its peak resident size, as a
+// small launcher measures it (a child of this large process would count its
+// parent's pages too).
 void BM_HostToolPeakMemoryOnThreeHourFile(benchmark::State& state)
 {
+    const std::string launcher = std::string(VEXILO_BIN_DIR) + "/vexilo-peak-memory";
     const std::string tool = std::string(VEXILO_BIN_DIR) + "/vexilo-host";
     const std::string file = LongGopInfoFile::Instance().Path().string();
     double peakMB = 0;
     for (auto _ : state) {
-        const char* arguments[] = {tool.c_str(), "info", "--json", file.c_str(), nullptr};
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            state.SkipWithError("cannot make a pipe");
+            return;
+        }
+        const char* arguments[] = {launcher.c_str(), tool.c_str(), "info", "--json", file.c_str(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
         pid_t child = 0;
-        if (posix_spawn(&child, tool.c_str(), &actions, nullptr, const_cast<char**>(arguments), environ) != 0) {
-            posix_spawn_file_actions_destroy(&actions);
-            state.SkipWithError("cannot start vexilo-host");
+        const int spawned =
+            posix_spawn(&child, launcher.c_str(), &actions, nullptr, const_cast<char**>(arguments), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        if (spawned != 0) {
+            close(pipeEnds[0]);
+            state.SkipWithError("cannot start the launcher");
             return;
         }
-        posix_spawn_file_actions_destroy(&actions);
+        std::string report;
+        char buffer[256];
+        for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            report.append(buffer, static_cast<std::size_t>(n));
+        close(pipeEnds[0]);
         int status = 0;
-        struct rusage usage {};
-        wait4(child, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        waitpid(child, &status, 0);
+        const std::size_t at = report.rfind("peak_kib ");
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos) {
             state.SkipWithError("vexilo-host info failed");
             return;
         }
-        peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        peakMB = std::stod(report.substr(at + 9)) / 1024.0;
     }
     state.counters["peak_MB"] = peakMB;
 }

@@ -71,7 +71,14 @@ LongGopInfoFile::LongGopInfoFile()
     const std::vector<std::uint8_t> essence(sample.bytes.begin() + static_cast<std::ptrdiff_t>(essenceStart),
                                             sample.bytes.begin() + static_cast<std::ptrdiff_t>(essenceEnd));
     const IndexTables::IndexSegmentData firstSegment = sample.layout.segments.front().data;
-    const std::uint64_t bodyBytes = essence.size();
+    // The later bodies are as large as 250 pictures of about 10 KB; their index
+    // entries keep the first body's offsets within each.
+    const std::uint64_t realBytes = essence.size();
+    const std::uint64_t holeBytes = std::max<std::uint64_t>(realBytes, kUnitsPerPartition * 10000);
+    auto bodyBytes = [&](std::int64_t k) { return k == 0 ? realBytes : holeBytes; };
+    auto streamStart = [&](std::int64_t k) {
+        return k == 0 ? 0 : realBytes + static_cast<std::uint64_t>(k - 1) * holeBytes;
+    };
 
     // The header metadata of the whole recording.
     VexiloFixtures::FixtureSpec spec = Spec(static_cast<std::uint32_t>(kEditUnits));
@@ -108,7 +115,7 @@ LongGopInfoFile::LongGopInfoFile()
         d.indexSID = kIndexSID;
         d.bodySID = kBodySID;
         for (auto& entry : d.entries)
-            entry.streamOffset += static_cast<std::uint64_t>(partition) * bodyBytes;
+            entry.streamOffset += streamStart(partition);
         return IndexTables::encodeIndexSegment(d);
     };
     auto pack = [&](std::uint8_t kind, std::uint64_t at, std::uint64_t previous, std::uint64_t footer,
@@ -143,7 +150,7 @@ LongGopInfoFile::LongGopInfoFile()
     std::uint64_t at = firstBody;
     for (std::int64_t k = 0; k < bodies; ++k) {
         starts[static_cast<std::size_t>(k)] = at;
-        at += packBytes + (k > 0 ? segmentBytes : 0) + bodyBytes;
+        at += packBytes + (k > 0 ? segmentBytes : 0) + bodyBytes(k);
     }
     const std::uint64_t footerAt = at;
     starts[static_cast<std::size_t>(bodies)] = footerAt;
@@ -160,7 +167,7 @@ LongGopInfoFile::LongGopInfoFile()
         if (k > 0)
             index = segment(k - 1);
         std::vector<std::uint8_t> bytes = pack(Packs::kBodyPartition, start, previous, footerAt, 0, index.size(),
-                                               kBodySID, static_cast<std::uint64_t>(k) * bodyBytes);
+                                               kBodySID, streamStart(k));
         bytes.insert(bytes.end(), index.begin(), index.end());
         if (k == 0) {
             bytes.insert(bytes.end(), essence.begin(), essence.end());
@@ -168,7 +175,7 @@ LongGopInfoFile::LongGopInfoFile()
             // The essence is a hole; one fill KLV keeps the body a valid run of KLVs.
             std::uint8_t fill[kFillHeader];
             std::copy(MXF::SDK::KLV::Keys::kFill.data(), MXF::SDK::KLV::Keys::kFill.data() + 16, fill);
-            MXF::SDK::KLV::BER::encode(bodyBytes - kFillHeader, fill + 16, 4);
+            MXF::SDK::KLV::BER::encode(bodyBytes(k) - kFillHeader, fill + 16, 4);
             bytes.insert(bytes.end(), fill, fill + kFillHeader);
         }
         WriteAt(file, start, bytes);

@@ -334,7 +334,16 @@ Partition* Reader::firstPartitionWithFinalMetadata()
 
 Partition* Reader::backwardFirstPartitionWithFinalMetadata()
 {
-    for (Partition* p = lastPartition(); p; p = previousPartition(p)) {
+    Partition* last = lastPartition();
+    if (HasFinalMetadata(last))
+        return last;
+    // A closed and complete header partition carries the final, complete metadata
+    // that later partitions may only repeat: a long file's body partitions need not
+    // be read one by one to find a copy of it.
+    Partition* header = headerPartition();
+    if (HasFinalMetadata(header) && header->pack().isComplete())
+        return header;
+    for (Partition* p = previousPartition(last); p; p = previousPartition(p)) {
         if (HasFinalMetadata(p))
             return p;
     }

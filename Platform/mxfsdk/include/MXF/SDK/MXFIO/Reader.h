@@ -63,7 +63,8 @@ public:
     Partition* previousPartition(const Partition* partition);
     Partition* previousPartition(const Partition* partition, std::uint32_t bodySID);
     // Final metadata is the header metadata of a closed partition (complete or not).
-    // The first such partition from the start, or the first from the end.
+    // The first such partition from the start, or the first from the end (where a
+    // closed and complete header stands for the copies that can only repeat it).
     Partition* firstPartitionWithFinalMetadata();
     Partition* backwardFirstPartitionWithFinalMetadata();
 
