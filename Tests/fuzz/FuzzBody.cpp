@@ -2,7 +2,10 @@
 
 #include "MXF/SDK/DataIO/MemoryDataSource.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/Essence/ContentStorageReader.h"
+#include "MXF/SDK/Essence/EssenceReader.h"
 #include "MXF/SDK/GenericContainer/RP224UniversalLabels.h"
+#include "MXF/SDK/IndexTables/IndexTableSegment.h"
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "MXF/SDK/Metadata/HeaderMetadataReader.h"
 #include "MXF/SDK/Metadata/LocalSet.h"
@@ -81,6 +84,8 @@ void ReadPartition(MXFIO::Partition& partition)
                 break;
             Metadata::LocalSet items(*segment, false);
             (void)items.items();
+            const IndexTables::IndexTableSegment parsed(*segment);
+            (void)parsed.serialize();
         }
     } catch (const Exceptions::BaseException&) {
     }
@@ -95,6 +100,58 @@ void ReadPartition(MXFIO::Partition& partition)
         }
         (void)partition.gotoBodyRelativePosition(partition.pack().bodyOffset + 100);
     } catch (const Exceptions::BaseException&) {
+    }
+}
+
+// Element reads through the header metadata: a few edit units of every essence
+// track, in order and by seeking, and the package's essence reader.
+void ReadEssence(MXFIO::Reader& reader)
+{
+    MXFIO::Partition* header = reader.headerPartition();
+    if (!header)
+        return;
+    auto metadata = Metadata::readHeaderMetadata(*header, {});
+    Preface* preface = metadata ? findPreface(*metadata) : nullptr;
+    ContentStorage* storage = preface ? preface->contentStorage() : nullptr;
+    if (!storage)
+        return;
+    int containers = 0;
+    for (auto* ecd : storage->essenceContainerDataList()) {
+        if (++containers > 2)
+            break;
+        MXFIO::ContentStorageReader essence(reader, ecd);
+        if (!essence.package())
+            continue;
+        int tracks = 0;
+        for (auto* track : essence.package()->tracks()) {
+            if (!track || !track->trackID() || ++tracks > 4)
+                continue;
+            try {
+                auto element = essence.elementReader(*track->trackID(), 0, -1, {25, 1});
+                MXFIO::ElementRecord record;
+                for (int k = 0; element && k < 8; ++k) {
+                    try {
+                        if (!element->nextEditUnit(4096, record))
+                            break;
+                    } catch (const Exceptions::KeyNotFound&) {
+                    }
+                }
+                if (element && element->seek(5) && element->nextEditUnit(0, record) && record.packet) {
+                    std::uint8_t first[16];
+                    (void)record.packet->value().read(first, sizeof first);
+                }
+            } catch (const Exceptions::BaseException&) {
+            }
+        }
+    }
+    for (auto* package : storage->packages()) {
+        if (!package || !package->as<MaterialPackage>())
+            continue;
+        MXFIO::EssenceReader essence(reader, preface, package);
+        for (int k = 0; k < 4 && essence.nextElementEditUnit(4096); ++k) {
+        }
+        (void)essence.seek({1, 5});
+        break;
     }
 }
 
@@ -115,6 +172,10 @@ void Walk(MXFIO::Reader& reader)
     (void)reader.lastPartitionFromHeaderFooterOffset();
     (void)reader.firstPartitionWithFinalMetadata();
     (void)reader.backwardFirstPartitionWithFinalMetadata();
+    try {
+        ReadEssence(reader);
+    } catch (const Exceptions::BaseException&) {
+    }
 }
 
 }  // namespace
