@@ -10,7 +10,7 @@
 #include "file/MediaFileDescriptor.h"
 #include "file/MediaFileStatus.h"
 #include "fixtures/FixtureLayout.h"
-#include "fixtures/FixtureSpec.h"
+#include "fixtures/FixtureRecipe.h"
 #include "support/TestMedia.h"
 
 using Vexilo::MediaFileDescriptor;
