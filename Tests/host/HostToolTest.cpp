@@ -1,43 +1,19 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
+#include "support/HostTool.h"
 #include "support/TestMedia.h"
 
-namespace {
-
-struct ToolRun {
-    int exitCode;
-    std::string output;  // standard output and standard error together
-};
-
-ToolRun RunTool(const std::string& arguments, const std::string& environment = "")
-{
-    const std::string command =
-        environment + " " + (VexiloTest::BinDir() / "vexilo-host").string() + " " + arguments + " 2>&1";
-    ToolRun run{-1, ""};
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        run.output += buffer;
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-}  // namespace
+using VexiloTest::RunHostTool;
+using VexiloTest::ShellQuoted;
+using VexiloTest::ToolRun;
 
 TEST(HostTool, InfoAndOpenLoadThePluginAndOpenTheFile)
 {
     const std::string clip = VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf").string();
     for (const char* command : {"info", "open"}) {
-        const ToolRun run = RunTool(std::string(command) + " " + Quoted(clip));
+        const ToolRun run = RunHostTool(std::string(command) + " " + ShellQuoted(clip));
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find("loaded the plug-in"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("initialised (answer 400)"), std::string::npos) << run.output;
@@ -47,7 +23,7 @@ TEST(HostTool, InfoAndOpenLoadThePluginAndOpenTheFile)
 
 TEST(HostTool, MissingFileFails)
 {
-    const ToolRun run = RunTool("info /no/such/clip.mxf");
+    const ToolRun run = RunHostTool("info /no/such/clip.mxf");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.output.find("/no/such/clip.mxf: no such file"), std::string::npos) << run.output;
 }
@@ -56,7 +32,7 @@ TEST(HostTool, BadArgumentsShowUsage)
 {
     for (const char* arguments : {"", "info", "frobnicate x.mxf", "--trace Vexilo info x.mxf",
                                   "--trace Vexilo:x info x.mxf", "--set NoEquals info x.mxf", "--bogus info x"}) {
-        const ToolRun run = RunTool(arguments);
+        const ToolRun run = RunHostTool(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments << "\n" << run.output;
         EXPECT_NE(run.output.find("usage: vexilo-host"), std::string::npos) << arguments;
     }
@@ -65,7 +41,7 @@ TEST(HostTool, BadArgumentsShowUsage)
 TEST(HostTool, MissingPluginFails)
 {
     const std::string clip = VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf").string();
-    const ToolRun run = RunTool("--plugin /no/such/vexilo.so info " + Quoted(clip));
+    const ToolRun run = RunHostTool("--plugin /no/such/vexilo.so info " + ShellQuoted(clip));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("cannot load the plug-in /no/such/vexilo.so"), std::string::npos) << run.output;
 }
@@ -77,8 +53,8 @@ TEST(HostTool, TraceOfAFailedInitialisation)
     VexiloTest::TempDir empty;
     const std::string clip = VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf").string();
     const std::string arguments =
-        "--dictionaries " + Quoted(empty.path().string()) + " --trace Vexilo:5 info " + Quoted(clip);
-    const ToolRun run = RunTool(arguments);
+        "--dictionaries " + ShellQuoted(empty.path().string()) + " --trace Vexilo:5 info " + ShellQuoted(clip);
+    const ToolRun run = RunHostTool(arguments);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("did not initialise (answer 13)"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("> <Vexilo> <5> Vexilo caught the following exception during InitWithSuites(): "),
@@ -86,6 +62,6 @@ TEST(HostTool, TraceOfAFailedInitialisation)
         << run.output;
 
     // Traced only when asked for.
-    const ToolRun quiet = RunTool("--dictionaries " + Quoted(empty.path().string()) + " info " + Quoted(clip));
+    const ToolRun quiet = RunHostTool("--dictionaries " + ShellQuoted(empty.path().string()) + " info " + ShellQuoted(clip));
     EXPECT_EQ(quiet.output.find("InitWithSuites"), std::string::npos) << quiet.output;
 }
