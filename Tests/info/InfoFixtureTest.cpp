@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FileInfoCommand.h"
+#include "InitialisedHostTest.h"
 #include "LegacySuiteHost.h"
 #include "RecordBuilders.h"
 #include "TestHost.h"
@@ -28,20 +29,8 @@ namespace {
 namespace Record = hostsdk::FileInfoRecord;
 using VexiloFixtures::FixtureSpec;
 
-class InfoFixture : public ::testing::Test {
+class InfoFixture : public InitialisedHostTest {
 protected:
-    void SetUp() override
-    {
-        VexiloHost::BasicSuiteHost::Instance().Reset();
-        mHost = std::make_unique<VexiloHost::TestHost>();
-        ASSERT_EQ(mHost->Init(), hostsdk::kResultInitSucceeded);
-    }
-    void TearDown() override
-    {
-        mHost->Shutdown();
-        mHost.reset();
-    }
-
     std::string Write(const FixtureSpec& spec, const std::string& name)
     {
         const auto path = mDir / name;
@@ -50,7 +39,6 @@ protected:
     }
 
     VexiloTest::TempDir mDir;
-    std::unique_ptr<VexiloHost::TestHost> mHost;
 };
 
 FixtureSpec LongGopWithSound()

@@ -11,6 +11,7 @@
 
 #include "FileInfoCommand.h"
 #include "GuardedRecord.h"
+#include "InitialisedHostTest.h"
 #include "LegacySuiteHost.h"
 #include "RecordBuilders.h"
 #include "TestHost.h"
@@ -26,18 +27,11 @@ namespace {
 namespace Record = hostsdk::FileInfoRecord;
 using VexiloHost::FileInfoReport;
 
-class InfoSelector : public ::testing::Test {
+class InfoSelector : public InitialisedHostTest {
 protected:
-    void SetUp() override
-    {
-        VexiloHost::BasicSuiteHost::Instance().Reset();
-        mHost = std::make_unique<VexiloHost::TestHost>();
-        ASSERT_EQ(mHost->Init(), hostsdk::kResultInitSucceeded);
-    }
     void TearDown() override
     {
-        mHost->Shutdown();
-        mHost.reset();
+        InitialisedHostTest::TearDown();
         brellcore::debug::DebugDatabase::Instance().Clear();
     }
 
@@ -45,8 +39,6 @@ protected:
     {
         return VexiloHost::RunFileInfo(*mHost, VexiloTest::MediaPath(relative).string());
     }
-
-    std::unique_ptr<VexiloHost::TestHost> mHost;
 };
 
 nlohmann::json Reference(const std::string& relative)
