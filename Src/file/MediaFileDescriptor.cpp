@@ -54,6 +54,22 @@ brellcore::debug::ProfileDataLog* ProfilePoint(const char* name)
 
 std::u16string Text(const MXF::SDK::Types::UTF16String* text) { return text ? text->text() : std::u16string(); }
 
+// A copy of VALUE taken under MUTEX; LABEL names the caller to the lock.
+template <class T>
+T LockedCopy(brellcore::threads::RecursiveMutex& mutex, const char* label, const T& value)
+{
+    RecursiveMutexLock lock(mutex, label);
+    return value;
+}
+
+// TARGET set to VALUE under MUTEX; LABEL names the caller to the lock.
+template <class T>
+void LockedStore(brellcore::threads::RecursiveMutex& mutex, const char* label, T& target, T value)
+{
+    RecursiveMutexLock lock(mutex, label);
+    target = std::move(value);
+}
+
 }  // namespace
 
 MediaFileDescriptor::MediaFileDescriptor(std::u16string path, std::uint64_t startFrame)
@@ -231,38 +247,32 @@ void MediaFileDescriptor::StopFailSafeTimer()
 
 MediaFileDescriptor::ReaderPtr MediaFileDescriptor::GetReader() const
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetReader");
-    return mReader;
+    return LockedCopy(mLock, "MediaFileDescriptor::GetReader", mReader);
 }
 
 MediaFileDescriptor::DataSourcePtr MediaFileDescriptor::GetDataSource() const
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetDataSource");
-    return mDataSource;
+    return LockedCopy(mLock, "MediaFileDescriptor::GetDataSource", mDataSource);
 }
 
 std::shared_ptr<IndexTable> MediaFileDescriptor::GetIndexTable() const
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetIndexTable");
-    return mIndexTable;
+    return LockedCopy(mLock, "MediaFileDescriptor::GetIndexTable", mIndexTable);
 }
 
 void MediaFileDescriptor::SetIndexTable(std::shared_ptr<IndexTable> table)
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::SetIndexTable");
-    mIndexTable = std::move(table);
+    LockedStore(mLock, "MediaFileDescriptor::SetIndexTable", mIndexTable, std::move(table));
 }
 
 std::shared_ptr<PartitionScanner> MediaFileDescriptor::GetPartitionScanner() const
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetPartitionScanner");
-    return mPartitionScanner;
+    return LockedCopy(mLock, "MediaFileDescriptor::GetPartitionScanner", mPartitionScanner);
 }
 
 void MediaFileDescriptor::SetPartitionScanner(std::shared_ptr<PartitionScanner> scanner)
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::SetPartitionScanner");
-    mPartitionScanner = std::move(scanner);
+    LockedStore(mLock, "MediaFileDescriptor::SetPartitionScanner", mPartitionScanner, std::move(scanner));
 }
 
 SharedPartitionMetadata MediaFileDescriptor::GetPartitionMetadata()
@@ -395,8 +405,7 @@ bool MediaFileDescriptor::HasFooterPartition()
 
 std::shared_ptr<MediaFileStatus> MediaFileDescriptor::StatusCopy() const
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetStatus");
-    return mStatus;
+    return LockedCopy(mLock, "MediaFileDescriptor::GetStatus", mStatus);
 }
 
 std::shared_ptr<MediaFileStatus> MediaFileDescriptor::GetStatus() const { return StatusCopy(); }
@@ -427,62 +436,53 @@ bool MediaFileDescriptor::IsP2File() const
 
 std::u16string MediaFileDescriptor::GetCompanyName() const
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetCompanyName");
-    return mIdentification.mCompanyName;
+    return LockedCopy(mLock, "MediaFileDescriptor::GetCompanyName", mIdentification.mCompanyName);
 }
 
 std::u16string MediaFileDescriptor::GetProductName() const
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetProductName");
-    return mIdentification.mProductName;
+    return LockedCopy(mLock, "MediaFileDescriptor::GetProductName", mIdentification.mProductName);
 }
 
 std::u16string MediaFileDescriptor::GetVersionString() const
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetVersionString");
-    return mIdentification.mVersionString;
+    return LockedCopy(mLock, "MediaFileDescriptor::GetVersionString", mIdentification.mVersionString);
 }
 
 std::u16string MediaFileDescriptor::GetOperationalPatternLabel() const
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetOperationalPatternLabel");
-    return mIdentification.mOperationalPatternLabel;
+    return LockedCopy(mLock, "MediaFileDescriptor::GetOperationalPatternLabel",
+                      mIdentification.mOperationalPatternLabel);
 }
 
 AudioInfo MediaFileDescriptor::GetAudioInfo() const
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetAudioInfo");
-    return mAudioInfo;
+    return LockedCopy(mLock, "MediaFileDescriptor::GetAudioInfo", mAudioInfo);
 }
 
 void MediaFileDescriptor::SetAudioInfo(const AudioInfo& info)
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::SetAudioInfo");
-    mAudioInfo = info;
+    LockedStore(mLock, "MediaFileDescriptor::SetAudioInfo", mAudioInfo, info);
 }
 
 VideoInfo MediaFileDescriptor::GetVideoInfo() const
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetVideoInfo");
-    return mVideoInfo;
+    return LockedCopy(mLock, "MediaFileDescriptor::GetVideoInfo", mVideoInfo);
 }
 
 void MediaFileDescriptor::SetVideoInfo(const VideoInfo& info)
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::SetVideoInfo");
-    mVideoInfo = info;
+    LockedStore(mLock, "MediaFileDescriptor::SetVideoInfo", mVideoInfo, info);
 }
 
 TimecodeRecord MediaFileDescriptor::GetTimecodeRecord() const
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::GetTimecodeRecord");
-    return mTimecodeRecord;
+    return LockedCopy(mLock, "MediaFileDescriptor::GetTimecodeRecord", mTimecodeRecord);
 }
 
 void MediaFileDescriptor::SetTimecodeRecord(const TimecodeRecord& record)
 {
-    RecursiveMutexLock lock(mLock, "MediaFileDescriptor::SetTimecodeRecord");
-    mTimecodeRecord = record;
+    LockedStore(mLock, "MediaFileDescriptor::SetTimecodeRecord", mTimecodeRecord, record);
 }
 
 }  // namespace Vexilo
