@@ -1,5 +1,6 @@
-// Replays every input the fuzzer once found a fault with, and a few inputs made by
-// damaging a real file, through the same code the fuzzer runs.
+// Replays every input the fuzzers once found a fault with, and a few inputs made by
+// damaging a real file, through the same code the fuzzers run: the MXF library's
+// walk and the plug-in's open and file information.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "FuzzBody.h"
+#include "ImporterFuzzBody.h"
+#include "hostsdk/ResultCodes.h"
 #include "support/TestMedia.h"
 
 namespace {
@@ -16,6 +19,15 @@ std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Both targets over one input.
+std::int32_t ReadThroughBoth(const std::vector<std::uint8_t>& bytes, std::size_t size)
+{
+    static VexiloTest::TempDir sFolder;
+    VexiloFuzz::StartImporter(sFolder.path());
+    MxfFuzz::ReadOneInput(bytes.data(), size);
+    return VexiloFuzz::OpenAndDescribe(bytes.data(), size);
 }
 
 }  // namespace
@@ -28,7 +40,7 @@ TEST(FuzzRegressions, EverySavedInputReadsCleanly)
             continue;
         const auto bytes = ReadAll(entry.path());
         SCOPED_TRACE(entry.path().filename().string());
-        MxfFuzz::ReadOneInput(bytes.data(), bytes.size());
+        ReadThroughBoth(bytes, bytes.size());
         ++count;
     }
     EXPECT_GT(count, 0u);
@@ -38,15 +50,17 @@ TEST(FuzzRegressions, DamagedRealFileReadsCleanly)
 {
     const auto original = ReadAll(VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
     ASSERT_FALSE(original.empty());
+    // The intact file is described, so the damaged ones reach the same path.
+    EXPECT_EQ(ReadThroughBoth(original, original.size()), hostsdk::kResultSuccess);
     // Cut at many places, and with bytes flipped in the partition packs, the primer,
     // the sets and the RIP.
     for (std::size_t cut = 0; cut < original.size(); cut += 997)
-        MxfFuzz::ReadOneInput(original.data(), cut);
+        ReadThroughBoth(original, cut);
     for (std::size_t at : {20u, 30u, 60u, 100u, 530u, 540u, 600u, 700u, 900u, 1500u, 3000u, 6170u})
         for (std::uint8_t flip : {0x01, 0x80, 0xff}) {
             auto bytes = original;
             bytes[at] ^= flip;
             bytes[bytes.size() - 1 - at % 57] ^= flip;
-            MxfFuzz::ReadOneInput(bytes.data(), bytes.size());
+            ReadThroughBoth(bytes, bytes.size());
         }
 }

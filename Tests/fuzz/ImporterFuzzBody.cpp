@@ -1,0 +1,119 @@
+#include "ImporterFuzzBody.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "BasicSuiteHost.h"
+#include "FileManagerSuiteHost.h"
+#include "LegacySuiteHost.h"
+#include "MediaAcceleratorSuiteHost.h"
+#include "RecordBuilders.h"
+#include "StandardParameters.h"
+#include "Tolvar/Alert.h"
+#include "Tolvar/DirectoryRegistry.h"
+#include "UsageReportingSuiteHost.h"
+#include "Vexilo.h"
+#include "brellcore/text/Unicode.h"
+#include "hostsdk/FileRecords.h"
+#include "hostsdk/Records.h"
+#include "hostsdk/ResultCodes.h"
+#include "hostsdk/Selectors.h"
+
+namespace VexiloFuzz {
+namespace {
+
+using Module = SelvImportModule<Vexilo::Vexilo>;
+
+struct Session {
+    VexiloHost::StandardParameters params;
+    std::filesystem::path file;
+    std::u16string path;
+};
+
+Session* sSession = nullptr;
+
+std::int32_t Call(std::int32_t selector, std::intptr_t param1, std::intptr_t param2)
+{
+    return Module::Dispatch(&Vexilo::ModuleObject(), selector, sSession->params.Record(), param1, param2);
+}
+
+[[noreturn]] void Fault(const std::string& what)
+{
+    std::fprintf(stderr, "importer fuzz fault: %s\n", what.c_str());
+    std::abort();
+}
+
+// An exception that reached the dispatcher is shown to the editor as an alert
+// instead of a damaged-file answer; each alert kind shows once per process, so
+// the flags are cleared for every input.
+void CheckNoAlert(const char* step)
+{
+    const std::vector<std::string> shown = Tolvar::ShownAlerts();
+    if (!shown.empty())
+        Fault(std::string(step) + " let an exception escape: " + shown.front());
+}
+
+void CheckGuards(const VexiloHost::GuardedRecord& record, const char* what)
+{
+    if (!record.GuardsIntact())
+        Fault(std::string("a write beyond the ") + what);
+}
+
+}  // namespace
+
+void StartImporter(const std::filesystem::path& folder)
+{
+    if (sSession)
+        return;
+    sSession = new Session;
+    sSession->file = folder / "input.mxf";
+    sSession->path = brellcore::text::UTF8to16(sSession->file.string());
+    VexiloHost::BasicSuiteHost::Instance().Reset();
+    VexiloHost::FileManagerSuiteHost::Instance().Offer();
+    VexiloHost::LegacySuiteHost::Offer();
+    VexiloHost::MediaAcceleratorSuiteHost::Instance().Offer();
+    VexiloHost::UsageReportingSuiteHost::Instance().Offer();
+    Tolvar::DirectoryRegistry::RegisterDirectory(u"dictionaries",
+                                                 brellcore::text::UTF8to16(FUZZ_DICTIONARY_DIR));
+    VexiloHost::GuardedRecord info = VexiloHost::MakeImporterInfoRecord();
+    if (Call(hostsdk::kSelectorInit, info.Argument(), 0) != hostsdk::kResultInitSucceeded)
+        Fault("the plug-in did not initialise");
+}
+
+std::int32_t OpenAndDescribe(const std::uint8_t* data, std::size_t size)
+{
+    {
+        std::ofstream out(sSession->file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    Module::sStdExceptionAlertShown = false;
+    Module::sOtherExceptionAlertShown = false;
+    Tolvar::ClearShownAlerts();
+
+    VexiloHost::OpenRequest open(sSession->path);
+    std::int32_t answer = Call(hostsdk::kSelectorOpenFile, open.Result().Argument(), open.Record().Argument());
+    CheckNoAlert("the open");
+    CheckGuards(open.Record(), "open record");
+    CheckGuards(open.Result(), "open result");
+    void* importer = open.Importer();
+    if (answer == hostsdk::kResultSuccess && importer) {
+        VexiloHost::InfoRequest info(sSession->path);
+        info.Record().Write<void*>(hostsdk::FileInfoRecord::kImporter, importer);
+        info.Record().Write<std::uint8_t>(hostsdk::FileInfoRecord::kStopGrowingMonitor, 0);
+        answer = Call(hostsdk::kSelectorGetInfo, info.Access().Argument(), info.Record().Argument());
+        CheckNoAlert("the file information");
+        CheckGuards(info.Access(), "file-access record");
+        CheckGuards(info.Record(), "file-information record");
+        Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(importer));
+        Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(importer));
+        CheckNoAlert("the quiet and close");
+    }
+    std::error_code ignored;
+    std::filesystem::remove(sSession->file, ignored);
+    return answer;
+}
+
+}  // namespace VexiloFuzz
