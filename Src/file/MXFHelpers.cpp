@@ -149,15 +149,7 @@ template <class Descriptor>
 Descriptor* FindDescriptorOfClass(const Structural::EssenceContainerData* container)
 {
     const Structural::SourcePackage* package = GetLinkedSourcePackage(container);
-    Structural::GenericDescriptor* descriptor = package ? package->descriptor() : nullptr;
-    if (auto* multiple = dynamic_cast<Structural::MultipleDescriptor*>(descriptor)) {
-        for (Structural::FileDescriptor* sub : multiple->fileDescriptors()) {
-            if (auto* found = dynamic_cast<Descriptor*>(sub))
-                return found;
-        }
-        return nullptr;
-    }
-    return dynamic_cast<Descriptor*>(descriptor);
+    return DescriptorOfClass<Descriptor>(package ? package->descriptor() : nullptr);
 }
 
 }  // namespace

@@ -48,6 +48,21 @@ Structural::EssenceContainerData* GetEssenceContainerData(std::uint32_t index, c
 // The source package a container links, or null.
 Structural::SourcePackage* GetLinkedSourcePackage(const Structural::EssenceContainerData* container);
 
+// DESCRIPTOR itself when it is of class Descriptor, else for a multiple
+// descriptor its first sub-descriptor of that class. Null when there is none.
+template <class Descriptor>
+Descriptor* DescriptorOfClass(Structural::GenericDescriptor* descriptor)
+{
+    if (auto* multiple = dynamic_cast<Structural::MultipleDescriptor*>(descriptor)) {
+        for (Structural::FileDescriptor* sub : multiple->fileDescriptors()) {
+            if (auto* found = dynamic_cast<Descriptor*>(sub))
+                return found;
+        }
+        return nullptr;
+    }
+    return dynamic_cast<Descriptor*>(descriptor);
+}
+
 // The descriptor of that class of the container's source package: the package's
 // descriptor itself, or for a multiple descriptor its first sub-descriptor of
 // that class. Null when there is none.

@@ -62,6 +62,12 @@ Package* FindPrimaryPackage(const Structural::Preface* preface)
     return nullptr;
 }
 
+const Structural::ContentStorage* ContentStorageOf(const PartitionMetadataPtr& metadata)
+{
+    const Structural::Preface* preface = PrefaceOf(metadata);
+    return preface ? preface->contentStorage() : nullptr;
+}
+
 Structural::SourcePackage* FirstContainerPackage(const PartitionMetadataPtr& metadata)
 {
     return Vexilo::GetLinkedSourcePackage(FirstEssenceContainerData(PrefaceOf(metadata)));
@@ -120,21 +126,14 @@ Structural::SourcePackage* GetLastSourcePackage(const Structural::ContentStorage
 
 Structural::GenericPictureEssenceDescriptor* HasPictureDescriptor(PartitionMetadataPtr metadata)
 {
-    const Structural::Preface* preface = PrefaceOf(metadata);
-    const Structural::ContentStorage* storage = preface ? preface->contentStorage() : nullptr;
+    const Structural::ContentStorage* storage = ContentStorageOf(metadata);
     if (!storage)
         return nullptr;
     for (const Structural::GenericPackage* package : storage->packages()) {
         const auto* source = dynamic_cast<const Structural::SourcePackage*>(package);
-        Structural::GenericDescriptor* descriptor = source ? source->descriptor() : nullptr;
-        if (auto* picture = dynamic_cast<Structural::GenericPictureEssenceDescriptor*>(descriptor))
+        if (auto* picture = Vexilo::DescriptorOfClass<Structural::GenericPictureEssenceDescriptor>(
+                source ? source->descriptor() : nullptr))
             return picture;
-        if (auto* multiple = dynamic_cast<Structural::MultipleDescriptor*>(descriptor)) {
-            for (Structural::FileDescriptor* sub : multiple->fileDescriptors()) {
-                if (auto* picture = dynamic_cast<Structural::GenericPictureEssenceDescriptor*>(sub))
-                    return picture;
-            }
-        }
     }
     return nullptr;
 }
@@ -168,24 +167,13 @@ Structural::AES3AudioEssenceDescriptor* FindAES3Descriptor(PartitionMetadataPtr 
 
 Structural::CDCIEssenceDescriptor* FindCDCIDescriptor(PartitionMetadataPtr metadata)
 {
-    const Structural::Preface* preface = PrefaceOf(metadata);
-    const Structural::ContentStorage* storage = preface ? preface->contentStorage() : nullptr;
+    const Structural::ContentStorage* storage = ContentStorageOf(metadata);
     if (!storage)
         return nullptr;
+    // Only the first source package is looked at.
     for (const Structural::GenericPackage* package : storage->packages()) {
-        const auto* source = dynamic_cast<const Structural::SourcePackage*>(package);
-        if (!source)
-            continue;
-        Structural::GenericDescriptor* descriptor = source->descriptor();
-        if (auto* cdci = dynamic_cast<Structural::CDCIEssenceDescriptor*>(descriptor))
-            return cdci;
-        if (auto* multiple = dynamic_cast<Structural::MultipleDescriptor*>(descriptor)) {
-            for (Structural::FileDescriptor* sub : multiple->fileDescriptors()) {
-                if (auto* cdci = dynamic_cast<Structural::CDCIEssenceDescriptor*>(sub))
-                    return cdci;
-            }
-        }
-        return nullptr;
+        if (const auto* source = dynamic_cast<const Structural::SourcePackage*>(package))
+            return Vexilo::DescriptorOfClass<Structural::CDCIEssenceDescriptor>(source->descriptor());
     }
     return nullptr;
 }
