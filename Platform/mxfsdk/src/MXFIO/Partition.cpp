@@ -79,9 +79,7 @@ std::unique_ptr<KLV::Packet> Partition::nextBodyKLV(std::uint64_t memoryLimit)
 {
     auto& source = mReader.source();
     for (;;) {
-        source.seek(mBodyCursor);
-        std::uint64_t consumed = 0;
-        auto packet = mReader.klvReader().nextKLV(consumed, memoryLimit);
+        auto packet = mReader.klvReader().readKLVAt(mBodyCursor, memoryLimit);
         if (!packet)
             return nullptr;
         const auto& key = packet->key();
@@ -104,9 +102,7 @@ std::unique_ptr<KLV::Packet> Partition::nextIndexTableSegmentsKLV(std::uint64_t 
     for (;;) {
         if (bounded && mIndexCursor >= end)
             return nullptr;
-        source.seek(mIndexCursor);
-        std::uint64_t consumed = 0;
-        auto packet = mReader.klvReader().nextKLV(consumed, memoryLimit);
+        auto packet = mReader.klvReader().readKLVAt(mIndexCursor, memoryLimit);
         if (!packet)
             return nullptr;
         const auto& key = packet->key();

@@ -98,11 +98,9 @@ std::uint64_t Reader::skipFill(std::uint64_t absoluteOffset)
 {
     std::uint64_t at = absoluteOffset;
     for (;;) {
-        mSource.seek(at);
         std::unique_ptr<KLV::Packet> packet;
         try {
-            std::uint64_t consumed = 0;
-            packet = mKLV.nextKLV(consumed, 0);
+            packet = mKLV.readKLVAt(at);
         } catch (const Exceptions::BaseException&) {
             return at;
         }
@@ -163,11 +161,9 @@ Partition* Reader::walkToNextPartition(const Partition* partition)
     // KLV by KLV from the end of the partition pack, values skipped.
     std::uint64_t at = partition->metadataAbsoluteOffset();
     for (;;) {
-        mSource.seek(at);
         std::unique_ptr<KLV::Packet> packet;
         try {
-            std::uint64_t consumed = 0;
-            packet = mKLV.nextKLV(consumed, 0);
+            packet = mKLV.readKLVAt(at);
         } catch (const Exceptions::NotEnoughData&) {
             return nullptr;  // the file ends inside a KLV: nothing follows yet
         }
