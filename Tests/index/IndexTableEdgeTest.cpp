@@ -7,6 +7,7 @@
 #include "fixtures/FixtureLayout.h"
 #include "index/IndexTableMutexPool.h"
 #include "index/PartitionScanner.h"
+#include "support/OpenFiles.h"
 #include "support/TestMedia.h"
 
 using namespace IndexTest;
@@ -324,33 +325,19 @@ TEST_F(IndexTableEdge, GrowingFileGainsTheFramesWrittenSinceTheLastRefresh)
     EXPECT_EQ(previous, 80);
 }
 
-namespace {
-
-std::size_t OpenDescriptors()
-{
-    std::size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++n;
-    }
-    return n;
-}
-
-}  // namespace
-
 TEST_F(IndexTableEdge, TableKeepsNoFileHandleBetweenItsReads)
 {
     const auto path = mDir / "handles.mxf";
     VexiloFixtures::WriteFixture(path, LongGop(60, IndexPlace::Body, 10));
-    const std::size_t before = OpenDescriptors();
+    const std::size_t before = VexiloTest::OpenFileDescriptorCount();
     auto table = OpenTable(path, true);
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(VexiloTest::OpenFileDescriptorCount(), before);
     ASSERT_TRUE(table->FindSegment(55));  // read on demand
     Vexilo::EditUnitExtent extent;
     ASSERT_TRUE(table->GetEditUnitExtent(30, extent));
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(VexiloTest::OpenFileDescriptorCount(), before);
     table->ReopenFile();
-    EXPECT_EQ(OpenDescriptors(), before + 1);
+    EXPECT_EQ(VexiloTest::OpenFileDescriptorCount(), before + 1);
     table->CloseFile();
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(VexiloTest::OpenFileDescriptorCount(), before);
 }

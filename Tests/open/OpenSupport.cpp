@@ -9,16 +9,6 @@
 
 namespace VexiloTest {
 
-std::size_t OpenFileDescriptorCount()
-{
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-
 std::u16string Utf16Path(const std::filesystem::path& path) { return brellcore::text::UTF8to16(path.string()); }
 
 void RegisterBuildDictionaries()

@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <string>
 
-namespace VexiloTest {
+#include "support/OpenFiles.h"
 
-// Descriptors the process holds open right now.
-std::size_t OpenFileDescriptorCount();
+namespace VexiloTest {
 
 // The path as the plug-in takes it.
 std::u16string Utf16Path(const std::filesystem::path& path);
