@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/KLV/ByteReader.h"
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/MXFIO/Partition.h"
 #include "MXF/SDK/Packs/PartitionPack.h"
@@ -54,8 +55,7 @@ std::uint64_t EndBeforeRIP(MXF::SDK::DataIO::RandomAccessDataSource& source, std
     source.seek(size - 4);
     if (!MXF::SDK::DataIO::readFully(source, tail, 4))
         return size;
-    const std::uint64_t length = (std::uint64_t(tail[0]) << 24) | (std::uint64_t(tail[1]) << 16) |
-                                 (std::uint64_t(tail[2]) << 8) | tail[3];
+    const std::uint64_t length = MXF::SDK::KLV::ByteReader(tail, 4).u32();
     if (length < 17 + 4 || length > size)
         return size;
     std::uint8_t key[16];

@@ -6,6 +6,7 @@
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/KLV/BER.h"
+#include "MXF/SDK/KLV/ByteReader.h"
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/Packs/RandomIndexPack.h"
 #include "brellcore/debug/DebugDatabase.h"
@@ -38,14 +39,6 @@ const std::uint8_t* PartitionPackPrefix() { return MXF::SDK::KLV::Keys::kPartiti
 bool IsPartitionPackKey(const std::uint8_t* key)
 {
     return std::memcmp(key, PartitionPackPrefix(), kKindOffset) == 0 && IsPartitionKind(key[kKindOffset]);
-}
-
-std::uint64_t BigEndian(const std::uint8_t* bytes, std::size_t count)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
 }
 
 std::uint16_t AsStored16(const std::uint8_t* bytes)
@@ -85,14 +78,16 @@ PartitionRecord PartitionRecord::FromPackValue(const std::uint8_t (&bytes)[kSize
     record.mMajorVersion = AsStored16(bytes + 0);
     record.mMinorVersion = AsStored16(bytes + 2);
     record.mKAGSize = AsStored32(bytes + 4);
-    record.mThisPartition = BigEndian(bytes + 8, 8);
-    record.mPreviousPartition = BigEndian(bytes + 16, 8);
-    record.mFooterPartition = BigEndian(bytes + 24, 8);
-    record.mHeaderByteCount = BigEndian(bytes + 32, 8);
-    record.mIndexByteCount = BigEndian(bytes + 40, 8);
-    record.mIndexSID = static_cast<std::uint32_t>(BigEndian(bytes + 48, 4));
-    record.mBodyOffset = BigEndian(bytes + 52, 8);
-    record.mBodySID = static_cast<std::uint32_t>(BigEndian(bytes + 60, 4));
+    // From byte 8 on, the fields are big-endian, one after the other.
+    MXF::SDK::KLV::ByteReader value(bytes + 8, kSize - 8);
+    record.mThisPartition = value.u64();
+    record.mPreviousPartition = value.u64();
+    record.mFooterPartition = value.u64();
+    record.mHeaderByteCount = value.u64();
+    record.mIndexByteCount = value.u64();
+    record.mIndexSID = value.u32();
+    record.mBodyOffset = value.u64();
+    record.mBodySID = value.u32();
     return record;
 }
 

@@ -59,7 +59,7 @@ std::unique_ptr<RandomIndexPack> RandomIndexPack::readFromEnd(DataIO::RandomAcce
     source.seek(size - 4);
     if (!DataIO::readFully(source, tail, 4))
         return nullptr;
-    const std::uint64_t overall = (static_cast<std::uint64_t>(tail[0]) << 24) | (tail[1] << 16) | (tail[2] << 8) | tail[3];
+    const std::uint64_t overall = KLV::ByteReader(tail, 4).u32();
     if (overall < 16 + 1 + 4 || overall > size || overall > kMaxRIPLength)
         return nullptr;
     try {
