@@ -4,9 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SparseBenchFile.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "index/PartitionScanner.h"
 
@@ -47,40 +45,23 @@ std::vector<std::uint8_t> PackBytes(std::uint8_t kind, std::uint64_t at, std::ui
 
 class SparseFile {
 public:
-    SparseFile()
+    SparseFile() : mFile("vexilo-bench", "sparse_100GB_no_rip.mxf")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vexilo-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        mFolder = pattern;
-        mPath = mFolder / "sparse_100GB_no_rip.mxf";
-        const int file = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (file < 0 || ::ftruncate(file, static_cast<off_t>(kFileSize)) != 0)
-            throw std::runtime_error("cannot make the sparse file");
+        mFile.Resize(kFileSize);
         std::uint64_t previous = 0;
-        auto write = [file](const std::vector<std::uint8_t>& bytes, std::uint64_t at) {
-            if (::pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(bytes.size()))
-                throw std::runtime_error("cannot write a pack");
-        };
-        write(PackBytes(0x02, 0, 0, 0), 0);
+        mFile.WriteAt(0, PackBytes(0x02, 0, 0, 0));
         for (std::uint64_t i = 1; i < 100; ++i) {
-            write(PackBytes(0x03, i * kGiB, previous, 1), i * kGiB);
+            mFile.WriteAt(i * kGiB, PackBytes(0x03, i * kGiB, previous, 1));
             previous = i * kGiB;
         }
         mLastPack = kFileSize - 700000;
-        write(PackBytes(0x03, mLastPack, previous, 1), mLastPack);
-        ::close(file);
+        mFile.WriteAt(mLastPack, PackBytes(0x03, mLastPack, previous, 1));
+        mFile.Close();
     }
-    ~SparseFile()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mFolder, ignored);
-    }
-    const std::filesystem::path& Path() const { return mPath; }
+    const std::filesystem::path& Path() const { return mFile.Path(); }
 
 private:
-    std::filesystem::path mFolder;
-    std::filesystem::path mPath;
+    SparseBenchFile mFile;
     std::uint64_t mLastPack = 0;
 };
 

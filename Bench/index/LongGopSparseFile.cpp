@@ -1,26 +1,17 @@
 #include "LongGopSparseFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "MXF/SDK/DataIO/MemoryDataSink.h"
 #include "MXF/SDK/IndexTables/IndexSegmentData.h"
 #include "MXF/SDK/Packs/PartitionPack.h"
 #include "MXF/SDK/Packs/RandomIndexPack.h"
-#include "MXF/SDK/KLV/BER.h"
-#include "MXF/SDK/KLV/Keys.h"
 
 namespace {
 
 namespace Packs = MXF::SDK::Packs;
 using MXF::SDK::DataIO::Memory::MemoryDataSink;
 
-constexpr std::uint64_t kFillHeader = 20;
 namespace IndexTables = MXF::SDK::IndexTables;
 
 // Within a GOP of 12 in stored order: I P B B P B B P B B P B, shown as
@@ -65,12 +56,6 @@ IndexTables::IndexSegmentData Segment(std::int64_t first, std::int64_t count, co
     return d;
 }
 
-void WriteAt(int file, std::uint64_t offset, const std::vector<std::uint8_t>& bytes)
-{
-    if (::pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes.size()))
-        throw std::runtime_error("cannot write the sparse file");
-}
-
 }  // namespace
 
 const LongGopSparseFile& LongGopSparseFile::Instance()
@@ -79,17 +64,8 @@ const LongGopSparseFile& LongGopSparseFile::Instance()
     return sFile;
 }
 
-LongGopSparseFile::LongGopSparseFile()
+LongGopSparseFile::LongGopSparseFile() : mFile("vexilo-bench", "longgop_3h_25fps.mxf")
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vexilo-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create a temporary folder");
-    mFolder = pattern;
-    mPath = mFolder / "longgop_3h_25fps.mxf";
-    const int file = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (file < 0)
-        throw std::runtime_error("cannot make the sparse file");
-
     // Stream offsets: each edit unit a picture element of its frame size.
     std::vector<std::uint64_t> offsets(static_cast<std::size_t>(kEditUnits) + 1);
     for (std::int64_t u = 0; u < kEditUnits; ++u)
@@ -113,16 +89,14 @@ LongGopSparseFile::LongGopSparseFile()
         out.write(index.data(), index.size());
         // The essence is a hole in the file; one fill KLV keeps the body a valid
         // run of KLVs for anything that walks it.
-        if (essence >= kFillHeader) {
-            std::uint8_t header[kFillHeader];
-            std::copy(MXF::SDK::KLV::Keys::kFill.data(), MXF::SDK::KLV::Keys::kFill.data() + 16, header);
-            MXF::SDK::KLV::BER::encode(essence - kFillHeader, header + 16, 4);
-            out.write(header, kFillHeader);
+        if (essence >= kFillHeaderSize) {
+            const std::vector<std::uint8_t> fill = FillHeader(essence - kFillHeaderSize);
+            out.write(fill.data(), fill.size());
         }
-        WriteAt(file, at, out.bytes());
+        mFile.WriteAt(at, out.bytes());
         rip.add(bodySID, at);
         previous = at;
-        at += out.size() + essence - (essence >= kFillHeader ? kFillHeader : 0);
+        at += out.size() + essence - (essence >= kFillHeaderSize ? kFillHeaderSize : 0);
     };
 
     partition(Packs::kHeaderPartition, 0, 0, {}, 0);
@@ -143,13 +117,7 @@ LongGopSparseFile::LongGopSparseFile()
     // would leave it; the RIP lists every partition.
     MemoryDataSink tail;
     rip.serialize(tail);
-    WriteAt(file, at, tail.bytes());
+    mFile.WriteAt(at, tail.bytes());
     mSize = at + tail.size();
-    ::close(file);
-}
-
-LongGopSparseFile::~LongGopSparseFile()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(mFolder, ignored);
+    mFile.Close();
 }

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "SparseBenchFile.h"
+
 // A 3-hour 25 fps long-GOP recording as a sparse file: 270,000 edit units of
 // about 10 KB in body partitions of 250, each body partition carrying the VBE
 // segment of the body before it (the footer the last one), and a Random Index
@@ -15,14 +17,11 @@ public:
     static constexpr std::int64_t kGOPLength = 12;
 
     static const LongGopSparseFile& Instance();
-    const std::filesystem::path& Path() const { return mPath; }
+    const std::filesystem::path& Path() const { return mFile.Path(); }
     std::uint64_t Size() const { return mSize; }
-
-    ~LongGopSparseFile();
 
 private:
     LongGopSparseFile();
-    std::filesystem::path mFolder;
-    std::filesystem::path mPath;
+    SparseBenchFile mFile;
     std::uint64_t mSize = 0;
 };

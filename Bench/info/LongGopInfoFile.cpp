@@ -1,17 +1,11 @@
 #include "LongGopInfoFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "MXF/SDK/DataIO/MemoryDataSink.h"
 #include "MXF/SDK/IndexTables/IndexSegmentData.h"
-#include "MXF/SDK/KLV/BER.h"
-#include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/Packs/PartitionPack.h"
 #include "MXF/SDK/Packs/RandomIndexPack.h"
 #include "fixtures/FixtureLabels.h"
@@ -25,15 +19,8 @@ namespace IndexTables = MXF::SDK::IndexTables;
 namespace Labels = VexiloFixtures::Labels;
 using MXF::SDK::DataIO::Memory::MemoryDataSink;
 
-constexpr std::uint64_t kFillHeader = 20;
 constexpr std::uint32_t kBodySID = 1;
 constexpr std::uint32_t kIndexSID = 2;
-
-void WriteAt(int file, std::uint64_t offset, const std::vector<std::uint8_t>& bytes)
-{
-    if (::pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes.size()))
-        throw std::runtime_error("cannot write the sparse file");
-}
 
 VexiloFixtures::FixtureSpec Spec(std::uint32_t editUnits)
 {
@@ -56,7 +43,7 @@ const LongGopInfoFile& LongGopInfoFile::Instance()
     return sFile;
 }
 
-LongGopInfoFile::LongGopInfoFile()
+LongGopInfoFile::LongGopInfoFile() : mFile("vexilo-info-bench", "mpeg2_longgop_3h_25fps.mxf")
 {
     // The first body's pictures and their index entries, from the fixture writer.
     const VexiloFixtures::FixtureSpec shortSpec = Spec(static_cast<std::uint32_t>(kUnitsPerPartition));
@@ -96,15 +83,6 @@ LongGopInfoFile::LongGopInfoFile()
     plan.indexSID = kIndexSID;
     plan.bodySID = kBodySID;
     const std::vector<std::uint8_t> metadata = VexiloFixtures::WriteHeaderMetadata(plan);
-
-    std::string pattern = (std::filesystem::temp_directory_path() / "vexilo-info-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create a temporary folder");
-    mFolder = pattern;
-    mPath = mFolder / "mpeg2_longgop_3h_25fps.mxf";
-    const int file = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (file < 0)
-        throw std::runtime_error("cannot make the sparse file");
 
     auto segment = [&](std::int64_t partition) {
         IndexTables::IndexSegmentData d = firstSegment;
@@ -158,7 +136,7 @@ LongGopInfoFile::LongGopInfoFile()
     Packs::RandomIndexPack rip;
     std::vector<std::uint8_t> head = pack(Packs::kHeaderPartition, 0, 0, footerAt, metadata.size(), 0, 0, 0);
     head.insert(head.end(), metadata.begin(), metadata.end());
-    WriteAt(file, 0, head);
+    mFile.WriteAt(0, head);
     rip.add(0, 0);
     std::uint64_t previous = 0;
     for (std::int64_t k = 0; k < bodies; ++k) {
@@ -173,12 +151,10 @@ LongGopInfoFile::LongGopInfoFile()
             bytes.insert(bytes.end(), essence.begin(), essence.end());
         } else {
             // The essence is a hole; one fill KLV keeps the body a valid run of KLVs.
-            std::uint8_t fill[kFillHeader];
-            std::copy(MXF::SDK::KLV::Keys::kFill.data(), MXF::SDK::KLV::Keys::kFill.data() + 16, fill);
-            MXF::SDK::KLV::BER::encode(bodyBytes(k) - kFillHeader, fill + 16, 4);
-            bytes.insert(bytes.end(), fill, fill + kFillHeader);
+            const std::vector<std::uint8_t> fill = FillHeader(bodyBytes(k) - kFillHeaderSize);
+            bytes.insert(bytes.end(), fill.begin(), fill.end());
         }
-        WriteAt(file, start, bytes);
+        mFile.WriteAt(start, bytes);
         rip.add(kBodySID, start);
         previous = start;
     }
@@ -189,13 +165,7 @@ LongGopInfoFile::LongGopInfoFile()
     rip.add(0, footerAt);
     rip.serialize(tail);
     footer.insert(footer.end(), tail.bytes().begin(), tail.bytes().end());
-    WriteAt(file, footerAt, footer);
+    mFile.WriteAt(footerAt, footer);
     mSize = footerAt + footer.size();
-    ::close(file);
-}
-
-LongGopInfoFile::~LongGopInfoFile()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(mFolder, ignored);
+    mFile.Close();
 }

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "SparseBenchFile.h"
+
 // A 3-hour 25 fps MPEG-2 long-GOP recording as a sparse file, complete with
 // header metadata, footer and Random Index Pack: 270,000 edit units in body
 // partitions of 250, each body partition carrying the VBE segment of the body
@@ -15,14 +17,11 @@ public:
     static constexpr std::int64_t kUnitsPerPartition = 250;
 
     static const LongGopInfoFile& Instance();
-    const std::filesystem::path& Path() const { return mPath; }
+    const std::filesystem::path& Path() const { return mFile.Path(); }
     std::uint64_t Size() const { return mSize; }
-
-    ~LongGopInfoFile();
 
 private:
     LongGopInfoFile();
-    std::filesystem::path mFolder;
-    std::filesystem::path mPath;
+    SparseBenchFile mFile;
     std::uint64_t mSize = 0;
 };
