@@ -20,8 +20,7 @@ std::vector<StructuralComponent*> Sequence::structuralComponents() const
 
 StructuralComponent* Sequence::structuralComponent(std::size_t index) const
 {
-    const auto all = structuralComponents();
-    return index < all.size() ? all[index] : nullptr;
+    return ReferenceAt(structuralComponents(), index);
 }
 
 SourceClip::~SourceClip() = default;

@@ -43,8 +43,7 @@ std::vector<FileDescriptor*> MultipleDescriptor::fileDescriptors() const
 }
 FileDescriptor* MultipleDescriptor::fileDescriptor(std::size_t index) const
 {
-    const auto all = fileDescriptors();
-    return index < all.size() ? all[index] : nullptr;
+    return ReferenceAt(fileDescriptors(), index);
 }
 
 PhysicalDescriptor::~PhysicalDescriptor() = default;

@@ -23,8 +23,7 @@ std::vector<GenericTrack*> GenericPackage::tracks() const
 
 GenericTrack* GenericPackage::track(std::size_t index) const
 {
-    const auto all = tracks();
-    return index < all.size() ? all[index] : nullptr;
+    return ReferenceAt(tracks(), index);
 }
 
 bool GenericPackage::removeTrack(std::size_t index) { return removeArrayItem(MXF_MODEL(GenericPackage, Tracks), index); }

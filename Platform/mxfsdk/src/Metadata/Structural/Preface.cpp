@@ -27,8 +27,7 @@ std::vector<Identification*> Preface::identifications() const
 
 Identification* Preface::identification(std::size_t index) const
 {
-    const auto all = identifications();
-    return index < all.size() ? all[index] : nullptr;
+    return ReferenceAt(identifications(), index);
 }
 
 ContentStorage* Preface::contentStorage() const { return reference<ContentStorage>(MXF_MODEL(Preface, ContentStorage)); }
@@ -86,8 +85,7 @@ std::vector<GenericPackage*> ContentStorage::packages() const
 
 GenericPackage* ContentStorage::package(std::size_t index) const
 {
-    const auto all = packages();
-    return index < all.size() ? all[index] : nullptr;
+    return ReferenceAt(packages(), index);
 }
 
 std::vector<EssenceContainerData*> ContentStorage::essenceContainerDataList() const
@@ -97,8 +95,7 @@ std::vector<EssenceContainerData*> ContentStorage::essenceContainerDataList() co
 
 EssenceContainerData* ContentStorage::essenceContainerData(std::size_t index) const
 {
-    const auto all = essenceContainerDataList();
-    return index < all.size() ? all[index] : nullptr;
+    return ReferenceAt(essenceContainerDataList(), index);
 }
 
 EssenceContainerData::~EssenceContainerData() = default;
