@@ -7,6 +7,8 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/MetaMetadata/DictionaryFile.h"
 #include "Tolvar/DirectoryRegistry.h"
+#include "Tolvar/PathUtils.h"
+#include "brellcore/text/Unicode.h"
 
 namespace MXFUtils {
 namespace {
@@ -22,14 +24,10 @@ DictionaryPtr sSlots[kDictionaryKinds];
 
 std::u16string DictionaryPath(int kind)
 {
-    std::u16string path = Tolvar::DirectoryRegistry::FindDirectory(u"dictionaries");
+    const std::u16string path = Tolvar::DirectoryRegistry::FindDirectory(u"dictionaries");
     if (path.empty())
         throw MXF::SDK::Exceptions::IOError("the host names no dictionaries folder", __FILE__, __LINE__);
-    if (path.back() != u'/')
-        path += u'/';
-    for (const char* c = kDictionaryFileNames[kind]; *c; ++c)
-        path += static_cast<char16_t>(*c);
-    return path;
+    return Tolvar::PathUtils::AddTrailingSlash(path) + brellcore::text::AsciiToUTF16(kDictionaryFileNames[kind]);
 }
 
 }  // namespace
