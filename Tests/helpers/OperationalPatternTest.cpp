@@ -3,13 +3,13 @@
 #include "MXF/SDK/Types/UniversalLabel.h"
 #include "MediaReference.h"
 #include "brellcore/localization/Localizer.h"
+#include "brellcore/text/Unicode.h"
 #include "file/OperationalPattern.h"
 
 namespace {
 
 using namespace Vexilo;
-
-std::u16string U16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+using brellcore::text::AsciiToUTF16;
 
 struct PatternCase {
     const char* label;
@@ -38,8 +38,8 @@ TEST(OperationalPatternTest, LabelsGiveTheirDescriptionAndKind)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(GetOperationalPatternDescription(U16(c.label)), c.description);
-        EXPECT_EQ(GetOperationalPatternKind(U16(c.label)), c.kind);
+        EXPECT_EQ(GetOperationalPatternDescription(AsciiToUTF16(c.label)), c.description);
+        EXPECT_EQ(GetOperationalPatternKind(AsciiToUTF16(c.label)), c.kind);
         EXPECT_EQ(GetOperationalPatternKind(MXF::SDK::Types::UniversalLabel(std::string(c.label))), c.kind);
     }
 }
@@ -56,8 +56,8 @@ TEST(OperationalPatternTest, LabelsInNoRowGiveTheUnknownTextFollowedByTheLabel)
     };
     for (const char* label : labels) {
         SCOPED_TRACE(label);
-        EXPECT_EQ(GetOperationalPatternDescription(U16(label)), u"Unknown MXF OP: " + U16(label));
-        EXPECT_EQ(GetOperationalPatternKind(U16(label)), 0u);
+        EXPECT_EQ(GetOperationalPatternDescription(AsciiToUTF16(label)), u"Unknown MXF OP: " + AsciiToUTF16(label));
+        EXPECT_EQ(GetOperationalPatternKind(AsciiToUTF16(label)), 0u);
     }
 }
 
@@ -99,12 +99,12 @@ TEST(OperationalPatternTest, SharedMediaPatternsHaveTheirKinds)
         const auto op = HelpersTest::LoadReference(file)["container"]["operational_pattern"];
         const std::string label = HelpersTest::DottedLabel(op["label"].get<std::string>());
         const std::string family = op["text"].get<std::string>();
-        const std::u16string description = GetOperationalPatternDescription(U16(label));
+        const std::u16string description = GetOperationalPatternDescription(AsciiToUTF16(label));
         if (family.rfind("OP-Atom", 0) == 0) {
-            EXPECT_EQ(GetOperationalPatternKind(U16(label)), 1u);
+            EXPECT_EQ(GetOperationalPatternKind(AsciiToUTF16(label)), 1u);
             EXPECT_EQ(description.rfind(u"MXF-OP Atom (type: ", 0), 0u);
         } else if (family.rfind("OP1a", 0) == 0) {
-            EXPECT_EQ(GetOperationalPatternKind(U16(label)), 2u);
+            EXPECT_EQ(GetOperationalPatternKind(AsciiToUTF16(label)), 2u);
             EXPECT_EQ(description.rfind(u"MXF OP1a (type: SingleItem SinglePackage", 0), 0u);
             const bool multiTrack = family.find("multi-track") != std::string::npos;
             EXPECT_EQ(description.find(u"MultiTrack") != std::u16string::npos, multiTrack);

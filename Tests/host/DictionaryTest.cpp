@@ -6,12 +6,11 @@
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "Tolvar/DirectoryRegistry.h"
+#include "brellcore/text/Unicode.h"
 #include "file/MXFDictionaries.h"
 #include "support/TestMedia.h"
 
 namespace {
-
-std::u16string Utf16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 class DictionaryTest : public ::testing::Test {
 protected:
@@ -23,7 +22,7 @@ protected:
     }
     static void Register(const std::string& folder)
     {
-        Tolvar::DirectoryRegistry::RegisterDirectory(u"dictionaries", Utf16(folder));
+        Tolvar::DirectoryRegistry::RegisterDirectory(u"dictionaries", brellcore::text::UTF8to16(folder));
     }
     void CopyStandardDictionary()
     {

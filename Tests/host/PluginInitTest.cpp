@@ -4,6 +4,7 @@
 #include "PluginFixture.h"
 #include "RecordBuilders.h"
 #include "TraceCapture.h"
+#include "brellcore/text/Unicode.h"
 #include "hostsdk/ImporterInfoRecord.h"
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"
@@ -14,8 +15,6 @@ using VexiloHost::StandardParameters;
 
 namespace {
 
-std::u16string Utf16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
 // A dictionaries folder of the test's own, filled with copies of the build's files.
 class DictionaryFolder {
 public:
@@ -23,7 +22,7 @@ public:
     {
         for (const char* name : {"mxf_file.bin", "mxf_file_as11.bin", "mxf_file_irt_temp.bin"})
             std::filesystem::copy_file(VexiloTest::BinDir() / "dictionaries" / name, mDir / name);
-        Tolvar::DirectoryRegistry::RegisterDirectory(u"dictionaries", Utf16(mDir.path().string()));
+        Tolvar::DirectoryRegistry::RegisterDirectory(u"dictionaries", brellcore::text::UTF8to16(mDir.path().string()));
     }
     std::filesystem::path operator/(const std::string& name) const { return mDir / name; }
 
@@ -60,7 +59,7 @@ TEST_F(PluginTest, InitWritesExactlyTheEightFields)
 TEST_F(PluginTest, InitWithoutDictionaryAnswers13AndWritesNothing)
 {
     VexiloTest::TempDir empty;
-    Tolvar::DirectoryRegistry::RegisterDirectory(u"dictionaries", Utf16(empty.path().string()));
+    Tolvar::DirectoryRegistry::RegisterDirectory(u"dictionaries", brellcore::text::UTF8to16(empty.path().string()));
     VexiloHost::TraceCapture trace;
     trace.Enable("Vexilo", 5);
 

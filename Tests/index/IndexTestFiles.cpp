@@ -5,6 +5,7 @@
 
 #include "MXF/SDK/IndexTables/IndexSegmentData.h"
 #include "file/CustomFileDataSource.h"
+#include "brellcore/text/Unicode.h"
 #include "index/PartitionScanner.h"
 
 namespace IndexTest {
@@ -24,8 +25,7 @@ bool EssencePrefix(const std::array<std::uint8_t, 16>& key)
 
 std::u16string Wide(const std::filesystem::path& path)
 {
-    const std::string text = path.string();
-    return std::u16string(text.begin(), text.end());
+    return brellcore::text::UTF8to16(path.string());
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path, std::uint64_t offset, std::size_t count)
