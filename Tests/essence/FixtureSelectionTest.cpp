@@ -6,7 +6,6 @@
 #include "FileSupport.h"
 #include "MXF/SDK/Analyzers/MPEG2VideoEssenceAnalyzer.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
-#include "MediaFile.h"
 #include "SelectionFixture.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "essence/EssenceDescriptorSelection.h"
@@ -14,6 +13,8 @@
 #include "fixtures/FixtureLayout.h"
 #include "fixtures/Mpeg2Samples.h"
 #include "essence/IMXEssenceDescriptor.h"
+#include "support/MediaFile.h"
+#include "support/TestMedia.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
     }
     Vexilo::EssenceDescriptor::Pointer SelectFile(const std::filesystem::path& path)
     {
-        EssenceTest::MediaFile file(path);
+        VexiloTest::MediaFile file(path);
         EssenceTest::FileSupport support(path);
         mFrames = support.mFrames;
         mReadCounts.clear();

@@ -7,9 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "FileSupport.h"
-#include "MediaFile.h"
 #include "SelectionFixture.h"
 #include "essence/EssenceDescriptorSelection.h"
+#include "support/MediaFile.h"
+#include "support/TestMedia.h"
 
 using Vexilo::CodecTagText;
 using Vexilo::PixelFormatText;
@@ -25,7 +26,7 @@ struct Selected {
 std::unique_ptr<Selected> Select(const std::filesystem::path& path)
 {
     auto s = std::make_unique<Selected>();
-    EssenceTest::MediaFile file(path);
+    VexiloTest::MediaFile file(path);
     EssenceTest::FileSupport support(path);
     std::vector<Vexilo::EssenceDescriptor::Pointer> prototypes;
     Vexilo::BuildEssenceDescriptorPrototypes(prototypes);

@@ -9,32 +9,14 @@
 #include "file/MXFHelpers.h"
 #include "file/MXFUtility.h"
 #include "file/OperationalPattern.h"
+#include "support/MediaFile.h"
 #include "support/TestMedia.h"
 
 namespace {
 
 namespace Structural = MXF::SDK::Metadata::Structural;
 
-// The header metadata of a shared media file as an opener reads it: the
-// final metadata nearest the end, else the header partition's.
-class MediaFile {
-public:
-    explicit MediaFile(const std::string& relative)
-        : mSource(VexiloTest::MediaPath(relative).u16string()), mReader(mSource, MXF::SDK::Templates::SharedPtr<MXF::SDK::MetaMetadata::Dictionary>())
-    {
-        const MXF::SDK::MXFIO::Partition* partition = mReader.backwardFirstPartitionWithFinalMetadata();
-        if (!partition || !partition->hasHeaderMetadata())
-            partition = mReader.headerPartition();
-        mMetadata = Vexilo::ReadPartitionMetadata(partition, mReader);
-    }
-    const Vexilo::PartitionMetadataPtr& Metadata() const { return mMetadata; }
-    const Structural::Preface* Preface() const { return Structural::findPreface(mMetadata.get()); }
-
-private:
-    MXF::SDK::DataIO::File::FileDataSource mSource;
-    MXF::SDK::MXFIO::Reader2 mReader;
-    Vexilo::PartitionMetadataPtr mMetadata;
-};
+using VexiloTest::MediaFile;
 
 class MediaMetadataTest : public ::testing::Test {};
 
@@ -45,7 +27,7 @@ TEST_F(MediaMetadataTest, QueriesAgreeWithTheReference)
     for (const auto& file : HelpersTest::AllMediaFiles()) {
         SCOPED_TRACE(file);
         const auto reference = HelpersTest::LoadReference(file)["container"];
-        MediaFile media(file);
+        MediaFile media(VexiloTest::MediaPath(file));
         ASSERT_TRUE(media.Metadata());
         const Structural::Preface* preface = media.Preface();
         ASSERT_TRUE(preface);
@@ -108,7 +90,7 @@ TEST_F(MediaMetadataTest, QueriesAgreeWithTheReference)
 
 TEST_F(MediaMetadataTest, EightMonoTracksOfOneMultipleDescriptor)
 {
-    MediaFile media("audio/pcm24_8_mono_tracks.mxf");
+    MediaFile media(VexiloTest::MediaPath("audio/pcm24_8_mono_tracks.mxf"));
     EXPECT_EQ(MXFUtils::GetAudioBitRate(media.Metadata()), 8u * 48000u * 24u);
     const auto* container = MXFUtils::FirstEssenceContainerData(media.Preface());
     std::set<std::uint32_t> linked;
@@ -130,7 +112,7 @@ TEST_F(MediaMetadataTest, EightMonoTracksOfOneMultipleDescriptor)
 TEST_F(MediaMetadataTest, RatesAndAudioOfSoundOnlyAndDropFrameFiles)
 {
     {
-        MediaFile media("mpeg2/mpeg2_2997_dropframe_tc.mxf");
+        MediaFile media(VexiloTest::MediaPath("mpeg2/mpeg2_2997_dropframe_tc.mxf"));
         std::int32_t numerator = 0, denominator = 0;
         ASSERT_TRUE(Vexilo::ProbeEditRate(media.Metadata(), numerator, denominator));
         EXPECT_EQ(numerator, 30000);
@@ -142,7 +124,7 @@ TEST_F(MediaMetadataTest, RatesAndAudioOfSoundOnlyAndDropFrameFiles)
         EXPECT_EQ(rate, MXF::SDK::Types::Rational(30000, 1001));
     }
     {
-        MediaFile media("audio/pcm24_opatom.mxf");
+        MediaFile media(VexiloTest::MediaPath("audio/pcm24_opatom.mxf"));
         EXPECT_EQ(MXFUtils::ClassifyEssence(media.Metadata()), Vexilo::kEssenceSoundOnly);
         EXPECT_EQ(MXFUtils::GetAudioBitRate(media.Metadata()), 48000u * 24u);
         const auto* source = MXFUtils::GetPrimarySourcePackage(media.Preface());

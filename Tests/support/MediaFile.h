@@ -1,13 +1,13 @@
 #pragma once
+// Header-only: for suites that link the plug-in's core (ReadPartitionMetadata).
 #include <filesystem>
-#include <string>
 
 #include "MXF/SDK/DataIO/FileDataSource.h"
 #include "MXF/SDK/MXFIO/Reader.h"
+#include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "file/MXFHelpers.h"
-#include "support/TestMedia.h"
 
-namespace EssenceTest {
+namespace VexiloTest {
 
 // The header metadata of an MXF file as an opener reads it: the final metadata
 // nearest the end, else the header partition's.
@@ -22,6 +22,10 @@ public:
         mMetadata = Vexilo::ReadPartitionMetadata(partition, mReader);
     }
     const Vexilo::PartitionMetadataPtr& Metadata() const { return mMetadata; }
+    const MXF::SDK::Metadata::Structural::Preface* Preface() const
+    {
+        return MXF::SDK::Metadata::Structural::findPreface(mMetadata.get());
+    }
 
 private:
     MXF::SDK::DataIO::File::FileDataSource mSource;
@@ -29,4 +33,4 @@ private:
     Vexilo::PartitionMetadataPtr mMetadata;
 };
 
-}  // namespace EssenceTest
+}  // namespace VexiloTest
