@@ -161,14 +161,11 @@ TEST_F(MediaSelection, AgreesWithTheReferenceReadings)
 // kinds come later, or they hold no picture), and nothing thrown.
 TEST_F(MediaSelection, OtherFilesFindNoDescriptor)
 {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(VexiloTest::MediaDir())) {
-        if (entry.path().extension() != ".mxf")
-            continue;
-        const std::string file = entry.path().lexically_relative(VexiloTest::MediaDir()).string();
+    for (const std::string& file : VexiloTest::AllMediaFiles()) {
         if (MPEG2FamilyFiles().count(file))
             continue;
         SCOPED_TRACE(file);
-        EXPECT_EQ(EssenceTest::KindOf(Select(entry.path())->mDescriptor), "none");
+        EXPECT_EQ(EssenceTest::KindOf(Select(VexiloTest::MediaPath(file))->mDescriptor), "none");
     }
 }
 

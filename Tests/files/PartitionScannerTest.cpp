@@ -111,10 +111,9 @@ TEST(PartitionScannerMedia, FindsThePartitionsOfEveryReferenceFile)
 {
     SetForcedRefreshes(false);
     int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(VexiloTest::MediaDir())) {
-        if (entry.path().extension() != ".mxf")
-            continue;
-        std::ifstream in(entry.path().string() + ".json");
+    for (const std::string& file : VexiloTest::AllMediaFiles()) {
+        const std::filesystem::path path = VexiloTest::MediaPath(file);
+        std::ifstream in(path.string() + ".json");
         if (!in)
             continue;
         const nlohmann::json reference = nlohmann::json::parse(in);
@@ -123,12 +122,12 @@ TEST(PartitionScannerMedia, FindsThePartitionsOfEveryReferenceFile)
         for (const auto& p : container.at("partitions"))
             expected.push_back({p.at("this_partition"), p.at("previous_partition"), p.at("body_sid"), p.at("index_sid"),
                                 p.at("footer_partition")});
-        SCOPED_TRACE(entry.path().string());
-        PartitionScanner scanner(entry.path().u16string());
+        SCOPED_TRACE(path.string());
+        PartitionScanner scanner(path.u16string());
         EXPECT_TRUE(scanner.GenerateRIP(PartitionScanner::kDescriptorByteLimit));
         EXPECT_EQ(Links(scanner), expected);
         // The file's own pack, where it has one, lists the same partitions.
-        MXFUtils::CustomFileDataSource source(entry.path().u16string(), 65536);
+        MXFUtils::CustomFileDataSource source(path.u16string(), 65536);
         const auto own = MXF::SDK::Packs::RandomIndexPack::readFromEnd(source);
         EXPECT_EQ(own != nullptr, container.at("rip_present").get<bool>());
         if (own) {

@@ -1,7 +1,5 @@
 #include "MediaReference.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <fstream>
 
 #include "support/TestMedia.h"
@@ -12,18 +10,6 @@ nlohmann::json LoadReference(const std::string& relative)
 {
     std::ifstream in(VexiloTest::MediaPath(relative + ".json"));
     return nlohmann::json::parse(in);
-}
-
-std::vector<std::string> AllMediaFiles()
-{
-    std::vector<std::string> files;
-    const auto root = VexiloTest::MediaDir();
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".mxf")
-            files.push_back(std::filesystem::relative(entry.path(), root).string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 std::string DottedLabel(const std::string& hex)

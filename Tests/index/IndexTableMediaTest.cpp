@@ -26,18 +26,13 @@ struct MediaFile {
 std::vector<MediaFile> AllMedia()
 {
     std::vector<MediaFile> files;
-    if (!std::filesystem::exists(VexiloTest::MediaDir()))
-        return files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(VexiloTest::MediaDir())) {
-        if (entry.path().extension() != ".mxf")
-            continue;
-        std::ifstream in(entry.path().string() + ".json");
+    for (const std::string& file : VexiloTest::AllMediaFiles()) {
         MediaFile f;
-        f.path = entry.path();
+        f.path = VexiloTest::MediaPath(file);
+        std::ifstream in(f.path.string() + ".json");
         f.container = nlohmann::json::parse(in)["container"];
         files.push_back(f);
     }
-    std::sort(files.begin(), files.end(), [](const MediaFile& a, const MediaFile& b) { return a.path < b.path; });
     return files;
 }
 

@@ -296,10 +296,4 @@ TEST_P(MediaFile, EveryPartitionsHeaderMetadataLoads)
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMedia, MediaFile, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<std::string>& info) { return VexiloTest::MediaTestName(info.param); });

@@ -6,10 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/TestMedia.h"
+
 namespace MxfTest {
 
-// Paths below the media folder of every MXF file there, sorted.
-std::vector<std::string> AllMediaFiles();
+using VexiloTest::AllMediaFiles;
 // The reference json beside a media file.
 nlohmann::json ReferenceFor(const std::string& relative);
 

@@ -108,13 +108,7 @@ TEST_P(EssenceConformance, ElementsMatchTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMedia, EssenceConformance, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& i) {
-                             std::string name = i.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<std::string>& i) { return VexiloTest::MediaTestName(i.param); });
 
 }  // namespace
 
@@ -194,12 +188,6 @@ TEST_P(ContentStorageConformance, TracksReadThroughTheHeaderMetadataMatchTheRefe
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMedia, ContentStorageConformance, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& i) {
-                             std::string name = i.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<std::string>& i) { return VexiloTest::MediaTestName(i.param); });
 
 }  // namespace

@@ -136,12 +136,6 @@ TEST_P(IndexConformance, SegmentsMatchTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMedia, IndexConformance, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& i) {
-                             std::string name = i.param;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<std::string>& i) { return VexiloTest::MediaTestName(i.param); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/TestMedia.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -14,6 +16,29 @@ std::filesystem::path MediaDir()
 }
 
 std::filesystem::path MediaPath(const std::string& relative) { return MediaDir() / relative; }
+
+std::vector<std::string> AllMediaFiles()
+{
+    std::vector<std::string> files;
+    const auto root = MediaDir();
+    if (!std::filesystem::exists(root))
+        return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".mxf")
+            files.push_back(std::filesystem::relative(entry.path(), root).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string MediaTestName(const std::string& relative)
+{
+    std::string name = relative;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
 
 std::filesystem::path BinDir() { return VEXILO_BIN_DIR; }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace VexiloTest {
 
@@ -8,6 +9,11 @@ namespace VexiloTest {
 std::filesystem::path MediaDir();
 // Path of a file below the media folder, e.g. MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf").
 std::filesystem::path MediaPath(const std::string& relative);
+// Every MXF file below the media folder, relative to it and sorted; empty when the
+// folder is missing.
+std::vector<std::string> AllMediaFiles();
+// A media file's relative path as a test-parameter name (letters and digits only).
+std::string MediaTestName(const std::string& relative);
 // Folder of the build's runtime artefacts (plug-in, tools, dictionaries).
 std::filesystem::path BinDir();
 
