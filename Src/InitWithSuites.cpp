@@ -1,9 +1,9 @@
 #include "InitWithSuites.h"
 
-#include "file/MXFDictionaries.h"
-#include "file/MXFHostSuites.h"
-#include "host/ExceptionTrace.h"
-#include "host/SuiteCache.h"
+#include "file/mxf/MXFDictionaries.h"
+#include "file/mxf/MXFHostSuites.h"
+#include "host/services/ExceptionTrace.h"
+#include "host/services/SuiteCache.h"
 #include "hostsdk/ImporterInfoRecord.h"
 #include "hostsdk/Records.h"
 #include "hostsdk/ResultCodes.h"

@@ -8,7 +8,7 @@
 #include "ModuleObject.h"
 #include "SelectorRoutes.h"
 #include "Tolvar/Alert.h"
-#include "file/MXFDictionaries.h"
+#include "file/mxf/MXFDictionaries.h"
 #include "hostsdk/Records.h"
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"

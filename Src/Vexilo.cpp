@@ -5,30 +5,20 @@
 
 #include "HandlerFaults.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
-#include "Tolvar/PathUtils.h"
-#include "brellcore/debug/DebugDatabase.h"
-#include "host/ExceptionTrace.h"
-#include "host/SettingKeys.h"
-#include "host/Settings.h"
-#include "host/SuiteCache.h"
-#include "host/TraceLine.h"
-#include "hostsdk/FileManagerSuite.h"
+#include "host/services/ExceptionTrace.h"
+#include "host/services/TraceLine.h"
+#include "host/DescribeClip.h"
+#include "host/OpenClip.h"
+#include "host/AudioHandler.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/ResultCodes.h"
-#include "hostsdk/SuiteNames.h"
 
 #include "essence/EssenceDescriptor.h"
 #include "essence/FourCharCode.h"
-#include "file/OperationalPattern.h"
+#include "file/mxf/OperationalPattern.h"
 
 namespace Vexilo {
 namespace {
-
-const hostsdk::FileManagerSuite* FileManagerSuite()
-{
-    return static_cast<const hostsdk::FileManagerSuite*>(
-        GetSuite(hostsdk::kFileManagerSuite, hostsdk::kFileManagerSuiteVersion));
-}
 
 const char* FileState(const MediaFileDescriptor& file)
 {
@@ -87,48 +77,48 @@ std::int32_t Vexilo::CreateAndOpen(void* stdParms, std::intptr_t param1, std::in
 std::int32_t Vexilo::OnOpenFile8(std::intptr_t param1, std::intptr_t param2)
 {
     RaiseHandlerFault(HandlerFaultPoint::kOpenFile);
-    if (!GetDebugFlag(brellcore::debug::DebugDatabase::Instance(), kSettingEnable, true))
-        return hostsdk::kResultBadFile;
-    const void* record = hostsdk::AsRecord(param2);
-    if (!record)
-        return hostsdk::kResultBadFile;
-    const auto* pathText = hostsdk::ReadField<const char16_t*>(record, hostsdk::OpenRecord::kPath);
-    if (!pathText)
-        return hostsdk::kResultBadFile;
-    const std::u16string path(pathText);
-    if (!Tolvar::PathUtils::ExistsOnDisk(path))
-        return hostsdk::kResultBadFile;
-
-    const auto streamIndex = hostsdk::ReadField<std::uint32_t>(record, hostsdk::OpenRecord::kStreamIndex);
-    VEXILO_TRACE(kTraceVexilo, 6) << "OnOpenFile " << path << " " << " ioFileOpenRec->inStreamIdx" << ":" << streamIndex
-                                  << TraceEnd;
-    mFileReference = hostsdk::ReadField<std::uint64_t>(record, hostsdk::OpenRecord::kFileReference);
-    mCacheImporterID = hostsdk::ReadField<std::uint32_t>(record, hostsdk::OpenRecord::kCacheImporterId);
-    mStreamIndex = streamIndex;
-
-    try {
-        if (!mContainer->InitSegmentList(path)) {
-            // Nothing of a clip that did not open stays open.
-            mContainer->CloseAll();
-            return hostsdk::kResultSegmentFailed;
-        }
-        // A host without the file-manager suite simply is not told.
-        const hostsdk::FileManagerSuite* fileManager = FileManagerSuite();
-        if (fileManager && fileManager->setOpenFileCount)
-            fileManager->setOpenFileCount(mFileReference, mContainer->CountOpenFiles());
-    } catch (const MXF::SDK::Exceptions::BaseException& error) {
-        static TraceSite site(kTraceVexilo, 5);
-        TraceCaughtException(site, "OnOpenFile8", error);
-        mContainer->CloseAll();
-        return hostsdk::kResultBadFile;
-    }
-
+    OpenClipRequest request{mContainer, mFileReference, mCacheImporterID, mStreamIndex};
+    const std::int32_t result = OpenClip(request, hostsdk::AsRecord(param2));
+    mFileReference = request.mFileReference;
+    mCacheImporterID = request.mCacheImporterID;
+    mStreamIndex = request.mStreamIndex;
+    if (result != hostsdk::kResultSuccess)
+        return result;
     if (param1)
         hostsdk::WriteField<std::uint64_t>(hostsdk::AsRecord(param1), 0, 1);
     mDecodeQueue = TVL::CreateIdentifiedDecodeQueue(nullptr, -1, -2, false);
     TraceOpenedClip();
     return hostsdk::kResultSuccess;
 }
+
+std::int32_t Vexilo::OnGetInfo8(std::intptr_t param1, std::intptr_t param2)
+{
+    RaiseHandlerFault(HandlerFaultPoint::kGetInfo);
+    InfoImporterFields fields{mEssenceDescriptor, mTicksPerFrame, mEditRate, mDetailsText};
+    // Whatever the request settled stays with the importer, also when it fails.
+    struct Keep {
+        Vexilo& importer;
+        InfoImporterFields& fields;
+        ~Keep()
+        {
+            importer.mEssenceDescriptor = fields.mEssenceDescriptor;
+            importer.mTicksPerFrame = fields.mTicksPerFrame;
+            importer.mEditRate = fields.mEditRate;
+            importer.mDetailsText = fields.mDetailsText;
+        }
+    } keep{*this, fields};
+    if (!mAudioHandler)
+        mAudioHandler = std::make_shared<AudioHandler>();
+    ClipInfoRequest request{mContainer, fields, mAudioHandler.get(), mFileReference, this};
+    try {
+        return DescribeClip(request, hostsdk::AsRecord(param1), hostsdk::AsRecord(param2));
+    } catch (const MXF::SDK::Exceptions::BaseException& error) {
+        static TraceSite site(kTraceVexilo, 5);
+        TraceCaughtException(site, "OnGetInfo8", error);
+        return hostsdk::kResultBadFile;
+    }
+}
+
 
 void Vexilo::TraceOpenedClip() const
 {

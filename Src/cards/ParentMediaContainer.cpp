@@ -6,10 +6,10 @@
 #include "brellcore/text/Unicode.h"
 #include "cards/CardClipRecognisers.h"
 #include "essence/EssenceDescriptor.h"
-#include "file/DataSourceFactory.h"
-#include "file/MXFDictionaries.h"
-#include "file/MXFHelpers.h"
-#include "file/OperationalPattern.h"
+#include "file/mxf/DataSourceFactory.h"
+#include "file/mxf/MXFDictionaries.h"
+#include "file/mxf/MXFHelpers.h"
+#include "file/mxf/OperationalPattern.h"
 #include "index/CustomReader.h"
 
 namespace Vexilo {

@@ -2,7 +2,7 @@
 
 #include "essence/LabelText.h"
 #include "essence/PictureAnalysis.h"
-#include "host/TraceLine.h"
+#include "host/services/TraceLine.h"
 
 namespace Vexilo {
 

@@ -5,7 +5,7 @@
 
 #include "MXF/SDK/Types/UniversalLabel.h"
 #include "essence/PictureFields.h"
-#include "file/MXFHelpers.h"
+#include "file/mxf/MXFHelpers.h"
 
 namespace Vexilo {
 

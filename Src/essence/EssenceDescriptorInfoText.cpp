@@ -2,7 +2,7 @@
 
 #include "brellcore/localization/Localizer.h"
 #include "essence/EssenceDescriptor.h"
-#include "file/OperationalPattern.h"
+#include "file/mxf/OperationalPattern.h"
 
 namespace Vexilo {
 

@@ -2,8 +2,8 @@
 
 #include "essence/EssenceDescriptorChoice.h"
 #include "essence/LabelText.h"
-#include "file/MXFUtility.h"
-#include "file/OperationalPattern.h"
+#include "file/mxf/MXFUtility.h"
+#include "file/mxf/OperationalPattern.h"
 
 namespace Vexilo {
 

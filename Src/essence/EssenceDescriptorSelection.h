@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "essence/EssenceDescriptor.h"
-#include "file/MXFHelpers.h"
+#include "file/mxf/MXFHelpers.h"
 
 namespace Vexilo {
 

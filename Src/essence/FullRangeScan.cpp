@@ -7,7 +7,7 @@
 #include "MXF/SDK/KLV/Packet.h"
 #include "essence/EssenceDescriptor.h"
 #include "essence/IEssenceDescriptorSupport.h"
-#include "host/ExceptionTrace.h"
+#include "host/services/ExceptionTrace.h"
 
 namespace Vexilo {
 

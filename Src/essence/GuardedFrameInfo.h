@@ -5,7 +5,7 @@
 
 #include "brellcore/utility/exceptions/ProcessorFault.h"
 #include "brellcore/utility/exceptions/SEHFilter.h"
-#include "host/TraceLine.h"
+#include "host/services/TraceLine.h"
 
 namespace Vexilo {
 

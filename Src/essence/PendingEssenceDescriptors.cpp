@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "brellcore/debug/DebugDatabase.h"
-#include "host/SettingKeys.h"
-#include "host/Settings.h"
+#include "host/services/SettingKeys.h"
+#include "host/services/Settings.h"
 
 namespace Vexilo {
 

@@ -8,7 +8,7 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "essence/EssenceDescriptor.h"
 #include "essence/LabelText.h"
-#include "host/Settings.h"
+#include "host/services/Settings.h"
 
 namespace Vexilo {
 

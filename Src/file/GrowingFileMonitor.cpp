@@ -1,7 +1,7 @@
 #include "file/GrowingFileMonitor.h"
 
 #include "brellcore/filesupport/File.h"
-#include "host/SuiteCache.h"
+#include "host/services/SuiteCache.h"
 #include "hostsdk/SuiteNames.h"
 
 namespace {

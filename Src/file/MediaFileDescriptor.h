@@ -10,11 +10,11 @@
 #include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "brellcore/threads/Gate.h"
 #include "brellcore/threads/RecursiveMutex.h"
-#include "file/CustomFileDataSource.h"
+#include "file/mxf/CustomFileDataSource.h"
 #include "file/SharedTables.h"
-#include "host/AudioInfo.h"
-#include "host/TimecodeRecord.h"
-#include "host/VideoInfo.h"
+#include "host/services/AudioInfo.h"
+#include "host/services/TimecodeRecord.h"
+#include "host/services/VideoInfo.h"
 #include "index/CustomReader.h"
 
 class MediaFileStatus;

@@ -7,9 +7,9 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/GenericContainer/RP224UniversalLabels.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
-#include "file/MXFHelpers.h"
-#include "file/MXFUtility.h"
-#include "host/ExceptionTrace.h"
+#include "file/mxf/MXFHelpers.h"
+#include "file/mxf/MXFUtility.h"
+#include "host/services/ExceptionTrace.h"
 #include "index/IndexTable.h"
 
 namespace Vexilo {

@@ -5,10 +5,10 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "essence/EssenceDescriptor.h"
-#include "file/MXFHelpers.h"
-#include "file/MXFUtility.h"
+#include "file/mxf/MXFHelpers.h"
+#include "file/mxf/MXFUtility.h"
 #include "file/MediaFileDescriptorFrames.h"
-#include "host/ExceptionTrace.h"
+#include "host/services/ExceptionTrace.h"
 #include "host/OpenForInfo.h"
 
 namespace Vexilo {

@@ -5,9 +5,9 @@
 #include "MXF/SDK/Types/Rational.h"
 #include "MXF/SDK/Types/UniversalLabel.h"
 #include "file/MediaFileDescriptor.h"
-#include "host/AudioInfo.h"
-#include "host/TimecodeRecord.h"
-#include "host/Vexilo_GetInfoSteps.h"
+#include "host/services/AudioInfo.h"
+#include "host/services/TimecodeRecord.h"
+#include "host/ClipInfoSteps.h"
 
 namespace Vexilo {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "MXF/SDK/Types/Rational.h"
-#include "file/MXFHelpers.h"
+#include "file/mxf/MXFHelpers.h"
 #include "file/MediaFileDescriptor.h"
-#include "host/TimecodeRecord.h"
-#include "host/VideoInfo.h"
+#include "host/services/TimecodeRecord.h"
+#include "host/services/VideoInfo.h"
 
 namespace Vexilo {
 

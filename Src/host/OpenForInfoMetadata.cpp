@@ -2,8 +2,8 @@
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
-#include "file/MXFUtility.h"
-#include "host/ExceptionTrace.h"
+#include "file/mxf/MXFUtility.h"
+#include "host/services/ExceptionTrace.h"
 #include "host/OpenForInfo.h"
 
 namespace Vexilo {

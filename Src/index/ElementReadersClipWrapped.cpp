@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
-#include "file/EssenceElementKeys.h"
-#include "host/TraceLine.h"
+#include "file/mxf/EssenceElementKeys.h"
+#include "host/services/TraceLine.h"
 
 namespace Vexilo {
 

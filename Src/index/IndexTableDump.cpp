@@ -4,7 +4,7 @@
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/MXFIO/Partition.h"
-#include "host/TraceLine.h"
+#include "host/services/TraceLine.h"
 #include "index/CustomReader.h"
 #include "index/IndexTable.h"
 #include "index/PartitionSegmentReader.h"

@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
-#include "host/TraceLine.h"
+#include "host/services/TraceLine.h"
 #include "index/IndexTable.h"
 
 // Display and stored order, and the GOP structure the index describes. For the

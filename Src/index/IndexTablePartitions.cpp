@@ -3,7 +3,7 @@
 
 #include "MXF/SDK/MXFIO/Partition.h"
 #include "MXF/SDK/Packs/RandomIndexPack.h"
-#include "file/EssenceElementKeys.h"
+#include "file/mxf/EssenceElementKeys.h"
 #include "index/CustomReader.h"
 #include "index/IndexTable.h"
 #include "index/IndexTableSupport.h"

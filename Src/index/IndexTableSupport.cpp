@@ -4,9 +4,9 @@
 
 #include "brellcore/debug/AssertDialog.h"
 #include "brellcore/debug/DebugDatabase.h"
-#include "host/SettingKeys.h"
-#include "host/Settings.h"
-#include "host/TraceLine.h"
+#include "host/services/SettingKeys.h"
+#include "host/services/Settings.h"
+#include "host/services/TraceLine.h"
 
 namespace Vexilo {
 namespace IndexTableSupport {

@@ -10,10 +10,10 @@
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/Packs/RandomIndexPack.h"
 #include "brellcore/debug/DebugDatabase.h"
-#include "file/CustomFileDataSource.h"
-#include "host/SettingKeys.h"
-#include "host/Settings.h"
-#include "host/TraceLine.h"
+#include "file/mxf/CustomFileDataSource.h"
+#include "host/services/SettingKeys.h"
+#include "host/services/Settings.h"
+#include "host/services/TraceLine.h"
 #include "index/ElapsedTimer.h"
 
 namespace {

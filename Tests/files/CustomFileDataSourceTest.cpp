@@ -14,7 +14,7 @@
 #include "MXF/SDK/KLV/Reader.h"
 #include "MxfBytes.h"
 #include "brellcore/debug/DebugDatabase.h"
-#include "file/CustomFileDataSource.h"
+#include "file/mxf/CustomFileDataSource.h"
 #include "support/TestMedia.h"
 
 using MXFUtils::CustomFileDataSource;

@@ -9,7 +9,7 @@
 #include "MxfBytes.h"
 #include "file/GrowingFileMonitor.h"
 #include "file/MediaFileStatus.h"
-#include "host/SuiteCache.h"
+#include "host/services/SuiteCache.h"
 #include "BasicSuiteHost.h"
 #include "support/TestMedia.h"
 

@@ -6,8 +6,8 @@
 #include "MXF/SDK/Essence/ClipWrappedElementReader.h"
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "fixtures/FixtureLayout.h"
-#include "file/CustomFileDataSource.h"
-#include "file/GrowingProfile.h"
+#include "file/mxf/CustomFileDataSource.h"
+#include "file/mxf/GrowingProfile.h"
 #include "support/TestMedia.h"
 
 using namespace VexiloFixtures;

@@ -9,7 +9,7 @@
 
 #include "MxfBytes.h"
 #include "brellcore/debug/DebugDatabase.h"
-#include "file/CustomFileDataSource.h"
+#include "file/mxf/CustomFileDataSource.h"
 #include "MXF/SDK/Packs/RandomIndexPack.h"
 #include "index/PartitionScanner.h"
 #include "support/TestMedia.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "file/ByteUtils.h"
-#include "file/PathUtilities.h"
+#include "file/mxf/ByteUtils.h"
+#include "file/mxf/PathUtilities.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "MXF/SDK/DataIO/FileDataSource.h"
 #include "MXF/SDK/KLV/Reader.h"
 #include "MediaReference.h"
-#include "file/EssenceElementKeys.h"
+#include "file/mxf/EssenceElementKeys.h"
 #include "support/TestMedia.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "MXF/SDK/KLV/Reader.h"
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
-#include "file/EssenceElementKeys.h"
-#include "file/MXFHelpers.h"
-#include "file/MXFUtility.h"
+#include "file/mxf/EssenceElementKeys.h"
+#include "file/mxf/MXFHelpers.h"
+#include "file/mxf/MXFUtility.h"
 #include "fixtures/FixtureLayout.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "BasicSuiteHost.h"
-#include "file/FrameErrorEvents.h"
-#include "file/HelperSuites.h"
-#include "file/MXFHostSuites.h"
+#include "file/mxf/FrameErrorEvents.h"
+#include "file/mxf/HelperSuites.h"
+#include "file/mxf/MXFHostSuites.h"
 #include "hostsdk/ErrorSuite.h"
 
 namespace {

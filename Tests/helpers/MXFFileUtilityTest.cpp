@@ -10,10 +10,10 @@
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "MediaReference.h"
-#include "file/DataSourceFactory.h"
-#include "file/EssenceElementKeys.h"
-#include "file/MXFFileUtility.h"
-#include "file/MXFUtility.h"
+#include "file/mxf/DataSourceFactory.h"
+#include "file/mxf/EssenceElementKeys.h"
+#include "file/mxf/MXFFileUtility.h"
+#include "file/mxf/MXFUtility.h"
 #include "support/TestMedia.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "MediaReference.h"
-#include "file/MXFHelpers.h"
-#include "file/MXFUtility.h"
-#include "file/OperationalPattern.h"
+#include "file/mxf/MXFHelpers.h"
+#include "file/mxf/MXFUtility.h"
+#include "file/mxf/OperationalPattern.h"
 #include "support/MediaFile.h"
 #include "support/TestMedia.h"
 

@@ -6,7 +6,7 @@
 
 #include "MXF/SDK/Types/UniversalLabel.h"
 #include "MXF/SDK/Writer/LocalSetWriter.h"
-#include "file/MXFHelpers.h"
+#include "file/mxf/MXFHelpers.h"
 
 namespace HelpersTest {
 

@@ -2,10 +2,10 @@
 
 #include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "MetadataBuilder.h"
-#include "file/LabelMatch.h"
-#include "file/MXFHelpers.h"
-#include "file/MXFUtility.h"
-#include "file/WriterIdentification.h"
+#include "file/mxf/LabelMatch.h"
+#include "file/mxf/MXFHelpers.h"
+#include "file/mxf/MXFUtility.h"
+#include "file/mxf/WriterIdentification.h"
 
 namespace {
 

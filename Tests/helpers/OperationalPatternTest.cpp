@@ -4,7 +4,7 @@
 #include "MediaReference.h"
 #include "brellcore/localization/Localizer.h"
 #include "brellcore/text/Unicode.h"
-#include "file/OperationalPattern.h"
+#include "file/mxf/OperationalPattern.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "MXF/SDK/Packs/PrimerPack.h"
 #include "MetadataBuilder.h"
-#include "file/MXFHelpers.h"
+#include "file/mxf/MXFHelpers.h"
 #include "support/TestMedia.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "Tolvar/DirectoryRegistry.h"
 #include "brellcore/text/Unicode.h"
-#include "file/MXFDictionaries.h"
+#include "file/mxf/MXFDictionaries.h"
 #include "support/TestMedia.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "brellcore/debug/DebugDatabase.h"
-#include "host/SettingKeys.h"
-#include "host/Settings.h"
+#include "host/services/SettingKeys.h"
+#include "host/services/Settings.h"
 
 using brellcore::debug::DebugDatabase;
 

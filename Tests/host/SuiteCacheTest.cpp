@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "BasicSuiteHost.h"
-#include "host/SuiteCache.h"
+#include "host/services/SuiteCache.h"
 #include "hostsdk/SuiteNames.h"
 
 using Vexilo::SuiteCache;

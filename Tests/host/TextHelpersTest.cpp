@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/TextHelpers.h"
+#include "host/services/TextHelpers.h"
 
 TEST(ContainsIgnoringAsciiCase, Cases)
 {

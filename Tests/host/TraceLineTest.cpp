@@ -7,7 +7,7 @@
 
 #include "TraceCapture.h"
 #include "brellcore/threads/ThreadID.h"
-#include "host/TraceLine.h"
+#include "host/services/TraceLine.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "MXF/SDK/IndexTables/IndexSegmentData.h"
-#include "file/CustomFileDataSource.h"
+#include "file/mxf/CustomFileDataSource.h"
 #include "brellcore/text/Unicode.h"
 #include "index/PartitionScanner.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/Vexilo_GetInfoSteps.h"
+#include "host/ClipInfoSteps.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "MXF/SDK/DataIO/FileDataSource.h"
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
-#include "file/MXFHelpers.h"
+#include "file/mxf/MXFHelpers.h"
 
 namespace VexiloTest {
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
-#include "Types/TextConversion.h"
+#include "Exceptions/TextConversion.h"
 
 namespace MXF {
 namespace SDK {

@@ -1,6 +1,6 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 
-#include "Types/TextConversion.h"
+#include "Exceptions/TextConversion.h"
 
 namespace MXF {
 namespace SDK {

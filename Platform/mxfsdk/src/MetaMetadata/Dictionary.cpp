@@ -8,7 +8,7 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/MetaMetadata/DictionaryFile.h"
 #include "MetaMetadata/StandardModel.h"
-#include "Types/TextConversion.h"
+#include "Exceptions/TextConversion.h"
 
 namespace MXF {
 namespace SDK {

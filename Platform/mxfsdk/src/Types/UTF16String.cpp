@@ -1,6 +1,6 @@
 #include "MXF/SDK/Types/UTF16String.h"
 
-#include "Types/TextConversion.h"
+#include "Exceptions/TextConversion.h"
 
 namespace MXF {
 namespace SDK {

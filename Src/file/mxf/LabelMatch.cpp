@@ -1,4 +1,4 @@
-#include "file/LabelMatch.h"
+#include "file/mxf/LabelMatch.h"
 
 #include "MXF/SDK/Metadata/Structural/Labels.h"
 

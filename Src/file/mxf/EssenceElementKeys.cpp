@@ -1,4 +1,4 @@
-#include "file/EssenceElementKeys.h"
+#include "file/mxf/EssenceElementKeys.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "file/GrowingProfile.h"
+#include "file/mxf/GrowingProfile.h"
 
 namespace Vexilo {
 

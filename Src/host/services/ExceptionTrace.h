@@ -2,7 +2,7 @@
 #include <exception>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
-#include "host/TraceLine.h"
+#include "host/services/TraceLine.h"
 
 namespace Vexilo {
 

@@ -1,4 +1,4 @@
-#include "host/SuiteCache.h"
+#include "host/services/SuiteCache.h"
 
 namespace Vexilo {
 

@@ -1,4 +1,4 @@
-#include "host/Vexilo_GetInfo.h"
+#include "host/DescribeClip.h"
 
 #include <filesystem>
 #include <string>
@@ -6,19 +6,18 @@
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
-#include "Vexilo.h"
 #include "brellcore/utility/Guid.h"
 #include "essence/EssenceDescriptor.h"
-#include "file/HelperSuites.h"
-#include "file/MXFHelpers.h"
+#include "essence/IEssenceDescriptorSupport.h"
+#include "file/mxf/HelperSuites.h"
+#include "file/mxf/MXFHelpers.h"
 #include "file/MediaFileDescriptorFrames.h"
-#include "file/OperationalPattern.h"
-#include "HandlerFaults.h"
+#include "file/mxf/OperationalPattern.h"
 #include "host/AudioDescription.h"
-#include "host/ExceptionTrace.h"
-#include "host/SuiteCache.h"
-#include "host/TraceLine.h"
-#include "host/Vexilo_GetInfoSteps.h"
+#include "host/services/ExceptionTrace.h"
+#include "host/services/SuiteCache.h"
+#include "host/services/TraceLine.h"
+#include "host/ClipInfoSteps.h"
 #include "hostsdk/FileManagerSuite.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/Records.h"
@@ -372,34 +371,6 @@ std::int32_t DescribeClip(ClipInfoRequest& request, const void* accessRecord, vo
     if (result == hostsdk::kResultSuccess)
         TraceReportedFacts(hasVideo ? primary->GetTimecodeRecord() : timecode, request.mImporter.mDetailsText);
     return result;
-}
-
-std::int32_t Vexilo::OnGetInfo8(std::intptr_t param1, std::intptr_t param2)
-{
-    RaiseHandlerFault(HandlerFaultPoint::kGetInfo);
-    InfoImporterFields fields{mEssenceDescriptor, mTicksPerFrame, mEditRate, mDetailsText};
-    // Whatever the request settled stays with the importer, also when it fails.
-    struct Keep {
-        Vexilo& importer;
-        InfoImporterFields& fields;
-        ~Keep()
-        {
-            importer.mEssenceDescriptor = fields.mEssenceDescriptor;
-            importer.mTicksPerFrame = fields.mTicksPerFrame;
-            importer.mEditRate = fields.mEditRate;
-            importer.mDetailsText = fields.mDetailsText;
-        }
-    } keep{*this, fields};
-    if (!mAudioHandler)
-        mAudioHandler = std::make_shared<AudioHandler>();
-    ClipInfoRequest request{mContainer, fields, mAudioHandler.get(), mFileReference, this};
-    try {
-        return DescribeClip(request, hostsdk::AsRecord(param1), hostsdk::AsRecord(param2));
-    } catch (const MXF::SDK::Exceptions::BaseException& error) {
-        static TraceSite site(kTraceVexilo, 5);
-        TraceCaughtException(site, "OnGetInfo8", error);
-        return hostsdk::kResultBadFile;
-    }
 }
 
 }  // namespace Vexilo

@@ -1,9 +1,9 @@
-#include "file/FrameErrorEvents.h"
+#include "file/mxf/FrameErrorEvents.h"
 
 #include "brellcore/localization/Localizer.h"
 #include "brellcore/text/NumberText.h"
 #include "brellcore/text/ReplaceInString.h"
-#include "file/HelperSuites.h"
+#include "file/mxf/HelperSuites.h"
 
 namespace Vexilo {
 namespace {

@@ -1,4 +1,4 @@
-#include "file/ByteUtils.h"
+#include "file/mxf/ByteUtils.h"
 
 #include <cstring>
 

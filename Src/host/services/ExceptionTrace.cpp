@@ -1,4 +1,4 @@
-#include "host/ExceptionTrace.h"
+#include "host/services/ExceptionTrace.h"
 
 namespace Vexilo {
 

@@ -1,4 +1,4 @@
-#include "file/PathUtilities.h"
+#include "file/mxf/PathUtilities.h"
 
 #include "Tolvar/PathUtils.h"
 #include "brellcore/text/NumberText.h"

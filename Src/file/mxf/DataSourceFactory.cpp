@@ -1,4 +1,4 @@
-#include "file/DataSourceFactory.h"
+#include "file/mxf/DataSourceFactory.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "host/Settings.h"
+#include "host/services/Settings.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "host/SettingKeys.h"
+#include "host/services/SettingKeys.h"
 
 namespace Vexilo {
 

@@ -4,7 +4,7 @@
 
 #include "MXF/SDK/Types/Rational.h"
 #include "MXF/SDK/Types/UMID32.h"
-#include "file/MXFHelpers.h"
+#include "file/mxf/MXFHelpers.h"
 
 // Queries over the header metadata of one file. Results are pointers into the
 // header metadata, valid while the caller keeps it; null (or 0, or false) for

@@ -1,4 +1,4 @@
-#include "host/TextHelpers.h"
+#include "host/services/TextHelpers.h"
 
 namespace Vexilo {
 namespace {

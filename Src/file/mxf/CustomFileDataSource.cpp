@@ -1,4 +1,4 @@
-#include "file/CustomFileDataSource.h"
+#include "file/mxf/CustomFileDataSource.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "brellcore/filesupport/PathText.h"
 #include "brellcore/text/Unicode.h"
-#include "host/SettingKeys.h"
-#include "host/Settings.h"
+#include "host/services/SettingKeys.h"
+#include "host/services/Settings.h"
 
 namespace MXFUtils {
 

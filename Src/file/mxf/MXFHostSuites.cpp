@@ -1,4 +1,4 @@
-#include "file/MXFHostSuites.h"
+#include "file/mxf/MXFHostSuites.h"
 
 #include <atomic>
 

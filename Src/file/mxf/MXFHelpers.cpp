@@ -1,12 +1,12 @@
-#include "file/MXFHelpers.h"
+#include "file/mxf/MXFHelpers.h"
 
 #include <memory>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/Packs/PrimerPack.h"
-#include "file/LabelMatch.h"
-#include "file/MXFUtility.h"
+#include "file/mxf/LabelMatch.h"
+#include "file/mxf/MXFUtility.h"
 
 namespace Vexilo {
 

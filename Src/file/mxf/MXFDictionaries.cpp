@@ -1,4 +1,4 @@
-#include "file/MXFDictionaries.h"
+#include "file/mxf/MXFDictionaries.h"
 
 #include <mutex>
 #include <stdexcept>

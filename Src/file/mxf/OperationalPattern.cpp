@@ -1,4 +1,4 @@
-#include "file/OperationalPattern.h"
+#include "file/mxf/OperationalPattern.h"
 
 #include "brellcore/localization/Localizer.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "file/CustomFileDataSource.h"
+#include "file/mxf/CustomFileDataSource.h"
 
 namespace Vexilo {
 

@@ -5,7 +5,7 @@
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "MXF/SDK/MetaMetadata/Dictionary.h"
 #include "MXF/SDK/Utils/TimeCode.h"
-#include "file/MXFHelpers.h"
+#include "file/mxf/MXFHelpers.h"
 
 // Operations on a whole MXF file by its path: identification, a quick summary,
 // and reading and rewriting its header metadata in place.

@@ -1,4 +1,4 @@
-#include "host/TraceLine.h"
+#include "host/services/TraceLine.h"
 
 #include "brellcore/debug/Trace.h"
 #include "brellcore/threads/ThreadID.h"

@@ -1,8 +1,8 @@
-#include "file/HelperSuites.h"
+#include "file/mxf/HelperSuites.h"
 
 #include <atomic>
 
-#include "file/MXFHostSuites.h"
+#include "file/mxf/MXFHostSuites.h"
 #include "hostsdk/SuiteNames.h"
 
 namespace Vexilo {

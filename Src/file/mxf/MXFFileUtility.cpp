@@ -1,4 +1,4 @@
-#include "file/MXFFileUtility.h"
+#include "file/mxf/MXFFileUtility.h"
 
 #include <fstream>
 #include <vector>
@@ -10,7 +10,7 @@
 #include "MXF/SDK/Writer/FillKLV.h"
 #include "Tolvar/PathUtils.h"
 #include "brellcore/text/Unicode.h"
-#include "file/MXFUtility.h"
+#include "file/mxf/MXFUtility.h"
 
 namespace MXFUtils {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/Vexilo_GetInfoSteps.h"
+#include "host/ClipInfoSteps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "file/WriterIdentification.h"
+#include "file/mxf/WriterIdentification.h"
 
 namespace MXFUtils {
 namespace {

@@ -1,4 +1,4 @@
-#include "Types/TextConversion.h"
+#include "Exceptions/TextConversion.h"
 
 namespace MXF {
 namespace SDK {

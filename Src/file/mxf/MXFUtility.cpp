@@ -1,11 +1,11 @@
-#include "file/MXFUtility.h"
+#include "file/mxf/MXFUtility.h"
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
 
 #include "MXF/SDK/Types/Factories.h"
-#include "file/LabelMatch.h"
+#include "file/mxf/LabelMatch.h"
 
 namespace MXFUtils {
 
