@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "BasicSuiteHost.h"
+#include "testhost/BasicSuiteHost.h"
 #include "file/FrameErrorEvents.h"
 #include "file/HelperSuites.h"
 #include "file/MXFHostSuites.h"

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "BasicSuiteHost.h"
+#include "testhost/BasicSuiteHost.h"
 #include "host/SuiteCache.h"
 #include "hostsdk/SuiteNames.h"
 
