@@ -15,24 +15,24 @@ TEST(AudioDescriptionTest, SoundCodingFromLabelsAndWidth)
     const UniversalLabel coded("06.0e.2b.34.04.01.01.07.0d.01.13.01.01.04.01.00");
     const UniversalLabel codedCompression("06.0e.2b.34.04.01.01.07.04.02.02.01.7e.00.00.00");
     SoundCoding c;
-    EXPECT_EQ(DescribeSoundCoding(&bwf, &codedCompression, 16, c), kAudioDescribed);
+    EXPECT_EQ(DescribeSoundCoding(&bwf, &codedCompression, 16, c), InfoOutcome::kSuccess);
     EXPECT_EQ(c.mSampleType, 3u);
-    EXPECT_EQ(DescribeSoundCoding(&bwf, nullptr, 24, c), kAudioDescribed);
+    EXPECT_EQ(DescribeSoundCoding(&bwf, nullptr, 24, c), InfoOutcome::kSuccess);
     EXPECT_EQ(c.mSampleType, 4u);
     EXPECT_EQ(c.mStoredBytes, 3u);
-    EXPECT_EQ(DescribeSoundCoding(&coded, &codedCompression, 24, c), kAudioDescribed);
+    EXPECT_EQ(DescribeSoundCoding(&coded, &codedCompression, 24, c), InfoOutcome::kSuccess);
     EXPECT_EQ(c.mSampleType, 9u);
-    EXPECT_EQ(DescribeSoundCoding(&coded, &bwf, 24, c), kAudioCodingUnsupported);
+    EXPECT_EQ(DescribeSoundCoding(&coded, &bwf, 24, c), InfoOutcome::kAudioCodingUnsupported);
     // A-law is delivered as 16 bits but stored as one byte a sample, whatever the
     // label's registry version.
     for (const UniversalLabel* label : {&aLaw, &aLawOtherVersion}) {
-        EXPECT_EQ(DescribeSoundCoding(label, &codedCompression, 8, c), kAudioDescribed);
+        EXPECT_EQ(DescribeSoundCoding(label, &codedCompression, 8, c), InfoOutcome::kSuccess);
         EXPECT_EQ(c.mBitsPerSample, 16u);
         EXPECT_EQ(c.mSampleType, 3u);
         EXPECT_EQ(c.mStoredBytes, 1u);
     }
-    EXPECT_EQ(DescribeSoundCoding(&bwf, &codedCompression, 8, c), kAudioCodingUnsupported);
-    EXPECT_EQ(DescribeSoundCoding(&bwf, nullptr, 20, c), kAudioCodingUnsupported);
+    EXPECT_EQ(DescribeSoundCoding(&bwf, &codedCompression, 8, c), InfoOutcome::kAudioCodingUnsupported);
+    EXPECT_EQ(DescribeSoundCoding(&bwf, nullptr, 20, c), InfoOutcome::kAudioCodingUnsupported);
 }
 
 TEST(AudioDescriptionTest, DVDIFContainersWhateverTheirMapping)

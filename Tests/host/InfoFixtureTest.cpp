@@ -117,7 +117,7 @@ TEST_F(InfoFixture, RawSoundOnlyForAClipInOneKLV)
         auto descriptor = std::make_shared<Vexilo::MediaFileDescriptor>(brellcore::text::UTF8to16(file), 0);
         Vexilo::AudioInfo audio;
         Vexilo::TimecodeRecord timecode;
-        ASSERT_EQ(Vexilo::GetAudioInfo(descriptor, nullptr, audio, &timecode, {}), Vexilo::kAudioDescribed);
+        ASSERT_EQ(Vexilo::GetAudioInfo(descriptor, nullptr, audio, &timecode, {}), Vexilo::InfoOutcome::kSuccess);
         ASSERT_EQ(audio.mTracks.size(), 1u);
         EXPECT_EQ(audio.mSampleCount, 480);
         if (clip) {
