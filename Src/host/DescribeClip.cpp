@@ -34,6 +34,8 @@ using hostsdk::ReadField;
 using hostsdk::WriteField;
 
 constexpr std::uint32_t kBlockFrames = 32768;
+// No real clip needs a larger sample block.
+constexpr std::uint64_t kMaxBlockBytes = 256u << 20;
 constexpr std::uint32_t kBigEndianSampleTypes[] = {8, 9, 10};
 
 template <class Suite>
@@ -142,14 +144,19 @@ void TraceReportedFacts(const TimecodeRecord& timecode, const std::u16string& de
     VEXILO_TRACE(kTraceVexilo, 6) << "File information: analysis " << OneLine(details) << TraceEnd;
 }
 
-void ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint32_t bytesPerSample)
+// False, leaving the handler as it was, when the clip's sample block would
+// exceed what any real clip needs.
+bool ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint32_t bytesPerSample)
 {
     const std::uint32_t channels = ReadField<std::uint32_t>(record, Record::kAudioChannels);
+    const std::uint64_t blockBytes = std::uint64_t(channels) * bytesPerSample * kBlockFrames;
+    if (blockBytes > kMaxBlockBytes)
+        return false;
     handler.SetPositionMode(0);
     handler.SetChannels(channels, channels);
     handler.SetDuration(ReadField<std::int64_t>(record, Record::kAudioSampleCount));
     handler.SetBytesPerSample(bytesPerSample);
-    handler.SetBlockBytes(channels * bytesPerSample * kBlockFrames);
+    handler.SetBlockBytes(static_cast<std::uint32_t>(blockBytes));
     handler.SetReader(nullptr);
     const std::uint32_t sampleType = ReadField<std::uint32_t>(record, Record::kAudioSampleType);
     bool bigEndian = false;
@@ -167,6 +174,7 @@ void ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint3
                             GetSuite(hostsdk::kVrastCreatorSuite, hostsdk::kVrastCreatorSuiteVersion),
                             GetSuite(hostsdk::kVrastCacheSuite, hostsdk::kVrastCacheSuiteVersion), identity,
                             ReadField<std::int32_t>(record, Record::kPersistentTag));
+    return true;
 }
 
 }  // namespace
@@ -282,8 +290,8 @@ std::int32_t DescribeClip(ClipInfoRequest& request, const void* accessRecord, vo
     }
     const bool hasVideo = ReadField<std::uint8_t>(record, Record::kHasVideo) == 1;
     const bool hasAudio = ReadField<std::uint8_t>(record, Record::kHasAudio) == 1;
-    if (hasAudio && request.mAudioHandler)
-        ConfigureAudioHandler(*request.mAudioHandler, record, bytesPerSample);
+    if (hasAudio && request.mAudioHandler && !ConfigureAudioHandler(*request.mAudioHandler, record, bytesPerSample))
+        return hostsdk::kResultBadFile;
 
     if (!hasVideo && !hasAudio && result != kNoEssenceDescriptor)
         result = kNoVideoNoAudio;

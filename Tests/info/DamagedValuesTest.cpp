@@ -96,3 +96,66 @@ TEST_F(DamagedValues, AspectRatioWithoutWidthIsADamagedFile)
     EXPECT_EQ(Answer(bytes, "no_width.mxf"), hostsdk::kResultBadFile);
     EXPECT_TRUE(Tolvar::ShownAlerts().empty());
 }
+
+namespace {
+
+// A sound descriptor item and the value it is given.
+struct SoundCase {
+    const char* name;
+    std::uint16_t tag;
+    Bytes value;
+    bool accepted;
+};
+
+void PrintTo(const SoundCase& c, std::ostream* out) { *out << c.name; }
+
+class DamagedSound : public DamagedValues, public ::testing::WithParamInterface<SoundCase> {};
+
+}  // namespace
+
+// Channel counts, sampling rates and sample widths no real file has refuse the
+// sound descriptor as damaged: the clip is shown without its audio instead of
+// with a channel map and sample blocks sized from them. A rare but real rate
+// stays accepted.
+TEST_P(DamagedSound, SoundDescriptorValuesOutsideWhatFilesHold)
+{
+    const SoundCase& c = GetParam();
+    Bytes bytes = VexiloFixtures::BuildFixture(Picture()).bytes;
+    const Bytes original = c.tag == 0x3d03 ? Rational(48000, 1) : c.tag == 0x3d07 ? BE32(2) : BE32(24);
+    ASSERT_EQ(Replace(bytes, Item(c.tag, original), Item(c.tag, c.value)), 1u);
+    EXPECT_EQ(Answer(bytes, std::string(c.name) + ".mxf"), hostsdk::kResultSuccess);
+    EXPECT_TRUE(mRun.report.hasVideo);
+    EXPECT_EQ(mRun.report.hasAudio, c.accepted);
+    if (c.accepted) {
+        EXPECT_EQ(mRun.report.audioSampleRate, 7872.0f);
+        EXPECT_EQ(mRun.report.audioChannels, 2u);
+    } else {
+        EXPECT_EQ(mRun.report.audioChannels, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DamagedSound,
+    ::testing::Values(SoundCase{"Channels30000", 0x3d07, BE32(30000), false},
+                      SoundCase{"Channels2To28", 0x3d07, BE32(1u << 28), false},
+                      SoundCase{"Channels65", 0x3d07, BE32(65), false},
+                      SoundCase{"RateOfInt32Max", 0x3d03, Rational(0x7fffffff, 1), false},
+                      SoundCase{"RateAbove768kHz", 0x3d03, Rational(768001, 1), false},
+                      SoundCase{"RateBelow1Hz", 0x3d03, Rational(1, 2), false},
+                      SoundCase{"NegativeRate", 0x3d03, Rational(0xffff4480, 1), false},
+                      SoundCase{"Bits0", 0x3d01, BE32(0), false},
+                      SoundCase{"Bits33", 0x3d01, BE32(33), false},
+                      SoundCase{"Rate7872Hz", 0x3d03, Rational(7872, 1), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sample blocks are sized from the clip's channels in 64 bits; a clip whose
+// block would not fit in 256 MiB is no real clip (43 tracks of 64 channels).
+TEST_F(DamagedValues, SoundBlockBeyond256MiBIsADamagedFile)
+{
+    FixtureSpec spec = Picture();
+    spec.editUnits = 2;
+    spec.sound.assign(43, VexiloFixtures::SoundTrack{1, 24});
+    Bytes bytes = VexiloFixtures::BuildFixture(spec).bytes;
+    ASSERT_EQ(Replace(bytes, Item(0x3d07, BE32(1)), Item(0x3d07, BE32(64))), 43u);
+    EXPECT_EQ(Answer(bytes, "many_channels.mxf"), hostsdk::kResultBadFile);
+}
