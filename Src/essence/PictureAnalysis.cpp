@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <numeric>
-#include <stdexcept>
 #include <string>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
@@ -128,8 +127,9 @@ void SetPixelAspectRatio(ImageInfoRecord record, const MXF::SDK::Types::Rational
     }
     const std::int64_t width = record.Width();
     const std::int64_t height = record.Height();
+    // A picture without width comes only from a damaged descriptor.
     if (width == 0)
-        throw std::domain_error("pixel aspect of a picture without width");
+        throw MXF::SDK::Exceptions::InvalidFormat("pixel aspect of a picture without width");
     std::int64_t numerator = height * a;
     std::int64_t denominator = width * b;
     const std::int64_t divisor = std::gcd(numerator, denominator);

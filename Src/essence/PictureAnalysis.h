@@ -19,7 +19,8 @@ bool AnalyzePictureDescriptor(EssenceDescriptor& descriptor);
 // Writes the pixel aspect that a display aspect ratio gives for the record's
 // frame size: exact when its reduced terms are at most 10000, otherwise over
 // 10000. An aspect ratio with a term below 1 (absent or malformed) gives 1/1.
-// Throws std::domain_error for a valid aspect ratio over a zero width.
+// Throws MXF::SDK::Exceptions::InvalidFormat for a valid aspect ratio over a
+// zero width, which refuses the file as damaged.
 void SetPixelAspectRatio(ImageInfoRecord record, const MXF::SDK::Types::Rational& aspect);
 
 // The base ApplyDisplayHeight: a stored height above the display (or sampled)

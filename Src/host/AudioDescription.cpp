@@ -29,6 +29,21 @@ constexpr std::size_t kCadenceEditUnits = 6;
 constexpr std::uint32_t kAES3HeaderBytes = 4;
 constexpr std::uint32_t kAES3BytesPerSample = 32;
 
+// What real sound descriptors hold. Channel maps and sample blocks are sized from
+// these values, so a descriptor beyond them is damaged, not a clip to serve.
+constexpr std::uint32_t kMaxChannelsPerDescriptor = 64;
+constexpr double kMinSamplingRate = 1.0;
+constexpr double kMaxSamplingRate = 768000.0;
+constexpr std::uint32_t kMaxQuantizationBits = 32;
+
+bool IsPlausibleSamplingRate(const Rational& rate)
+{
+    if (rate.denominator <= 0)
+        return false;
+    const double hertz = static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator);
+    return hertz >= kMinSamplingRate && hertz <= kMaxSamplingRate;
+}
+
 bool SameRateAndLayout(const AudioInfo& a, const AudioInfo& b)
 {
     return a.mSampleRate == b.mSampleRate && a.mSampleCount == b.mSampleCount &&
@@ -198,7 +213,7 @@ InfoOutcome FindSoundDescriptor(AudioState&, SoundTrack& t)
     t.mInfo.mChannelCount = *t.mSound->channelCount();
     const Rational* sampling = t.mSound->audioSamplingRate();
     // A rate that cannot be divided by is a damaged descriptor.
-    if (!sampling || sampling->denominator == 0)
+    if (!sampling || !IsPlausibleSamplingRate(*sampling) || t.mInfo.mChannelCount > kMaxChannelsPerDescriptor)
         return InfoOutcome::kAudioMetadataUnusable;
     t.mInfo.mSampleRate = static_cast<std::int32_t>(
         static_cast<float>(sampling->numerator) / static_cast<float>(sampling->denominator) + 0.5f);
@@ -213,6 +228,8 @@ InfoOutcome ReadCoding(AudioState&, SoundTrack& t)
         return InfoOutcome::kSuccess;
     }
     const std::uint32_t bits = t.mSound->quantizationBits() ? *t.mSound->quantizationBits() : 0;
+    if (bits < 1 || bits > kMaxQuantizationBits)
+        return InfoOutcome::kAudioMetadataUnusable;
     const InfoOutcome coding = DescribeSoundCoding(containerLabel, t.mSound->soundCompression(), bits, t.mCoding);
     if (coding != InfoOutcome::kSuccess)
         return coding;

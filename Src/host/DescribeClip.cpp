@@ -35,6 +35,8 @@ using hostsdk::ReadField;
 using hostsdk::WriteField;
 
 constexpr std::uint32_t kBlockFrames = 32768;
+// No real clip needs a larger sample block.
+constexpr std::uint64_t kMaxBlockBytes = 256u << 20;
 constexpr std::uint32_t kBigEndianSampleTypes[] = {8, 9, 10};
 
 template <class Suite>
@@ -143,14 +145,19 @@ void TraceReportedFacts(const TimecodeRecord& timecode, const std::u16string& de
     VEXILO_TRACE(kTraceVexilo, 6) << "File information: analysis " << OneLine(details) << TraceEnd;
 }
 
-void ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint32_t bytesPerSample)
+// False, leaving the handler as it was, when the clip's sample block would
+// exceed what any real clip needs.
+bool ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint32_t bytesPerSample)
 {
     const std::uint32_t channels = ReadField<std::uint32_t>(record, Record::kAudioChannels);
+    const std::uint64_t blockBytes = std::uint64_t(channels) * bytesPerSample * kBlockFrames;
+    if (blockBytes > kMaxBlockBytes)
+        return false;
     handler.SetPositionMode(0);
     handler.SetChannels(channels, channels);
     handler.SetDuration(ReadField<std::int64_t>(record, Record::kAudioSampleCount));
     handler.SetBytesPerSample(bytesPerSample);
-    handler.SetBlockBytes(channels * bytesPerSample * kBlockFrames);
+    handler.SetBlockBytes(static_cast<std::uint32_t>(blockBytes));
     handler.SetReader(nullptr);
     const std::uint32_t sampleType = ReadField<std::uint32_t>(record, Record::kAudioSampleType);
     bool bigEndian = false;
@@ -168,6 +175,7 @@ void ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint3
                             GetSuite(hostsdk::kVrastCreatorSuite, hostsdk::kVrastCreatorSuiteVersion),
                             GetSuite(hostsdk::kVrastCacheSuite, hostsdk::kVrastCacheSuiteVersion), identity,
                             ReadField<std::int32_t>(record, Record::kPersistentTag));
+    return true;
 }
 
 // What the file-information request works on and settles, step by step.
@@ -311,8 +319,9 @@ InfoOutcome ReportAudioTotals(ClipInfoState& s)
 
 InfoOutcome SetUpAudioHandler(ClipInfoState& s)
 {
-    if (s.mHasAudio && s.mRequest.mAudioHandler)
-        ConfigureAudioHandler(*s.mRequest.mAudioHandler, s.mRecord, s.mBytesPerSample);
+    if (s.mHasAudio && s.mRequest.mAudioHandler &&
+        !ConfigureAudioHandler(*s.mRequest.mAudioHandler, s.mRecord, s.mBytesPerSample))
+        return InfoOutcome::kAudioBlockTooLarge;
     return InfoOutcome::kSuccess;
 }
 

@@ -20,6 +20,7 @@ constexpr OutcomeAnswer<InfoOutcome> kInfoAnswers[] = {
     {InfoOutcome::kAudioFileUnopened, 31},
     {InfoOutcome::kAudioMetadataUnusable, 29},
     {InfoOutcome::kAudioCodingUnsupported, 3},
+    {InfoOutcome::kAudioBlockTooLarge, hostsdk::kResultBadFile},
     {InfoOutcome::kNoVideoNoAudio, 32},
 };
 static_assert(ListsOutcomesInOrder(kInfoAnswers) &&

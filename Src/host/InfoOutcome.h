@@ -18,6 +18,7 @@ enum class InfoOutcome : std::uint8_t {
     kAudioFileUnopened,
     kAudioMetadataUnusable,
     kAudioCodingUnsupported,
+    kAudioBlockTooLarge,
     kNoVideoNoAudio,
 };
 

@@ -97,7 +97,7 @@ TEST(PixelAspect, ValidAspectOverZeroWidthEndsTheAnalysis)
     ImageInfoRecord r = host.Image();
     r.SetWidth(0);
     r.SetHeight(576);
-    EXPECT_THROW(Vexilo::SetPixelAspectRatio(r, {4, 3}), std::domain_error);
+    EXPECT_THROW(Vexilo::SetPixelAspectRatio(r, {4, 3}), MXF::SDK::Exceptions::InvalidFormat);
 }
 
 TEST(FirstStep, EditRateAndAspectFromTheDescriptor)
