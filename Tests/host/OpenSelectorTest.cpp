@@ -5,7 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "OpenSupport.h"
+#include "support/Files.h"
+#include "support/OpenFiles.h"
 #include "RecordBuilders.h"
 #include "TestHost.h"
 #include "TraceCapture.h"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 
 #include "MXF/SDK/Essence/ClipWrappedElementReader.h"
@@ -8,20 +7,11 @@
 #include "fixtures/FixtureLayout.h"
 #include "file/mxf/CustomFileDataSource.h"
 #include "file/mxf/GrowingProfile.h"
+#include "support/Files.h"
 #include "support/TestMedia.h"
 
 using namespace VexiloFixtures;
-
-namespace {
-
-// Writes the first `size` bytes of a fixture, as a recorder would have left them so far.
-void WritePrefix(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::size_t size)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
-}
-
-}  // namespace
+using VexiloTest::WritePrefix;
 
 // A clip-wrapped sound file on disk that grows between reads: with the growing profile
 // the element reader reaches every edit unit the file holds by now, including the
