@@ -5,27 +5,20 @@
 #include "IndexTestFiles.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "fixtures/FixtureLayout.h"
+#include "fixtures/FixturePresets.h"
 #include "index/IndexTableMutexPool.h"
 #include "index/PartitionScanner.h"
 #include "support/OpenFiles.h"
 #include "support/TestMedia.h"
 
 using namespace IndexTest;
+using VexiloFixtures::ConstantInHeader;
 using VexiloFixtures::FixtureSpec;
 using VexiloFixtures::IndexKind;
 using VexiloFixtures::IndexPlace;
+using VexiloFixtures::LongGop;
 
 namespace {
-
-FixtureSpec LongGop(std::uint32_t units, IndexPlace place, std::uint32_t perPartition, std::size_t sounds = 1)
-{
-    FixtureSpec s;
-    s.editUnits = units;
-    s.sound.assign(sounds, VexiloFixtures::SoundTrack());
-    s.indexPlace = place;
-    s.editUnitsPerBodyPartition = perPartition;
-    return s;
-}
 
 std::uint64_t ValueOffsetOfPack(const std::vector<std::uint8_t>& bytes, std::uint64_t packOffset)
 {
@@ -218,18 +211,6 @@ struct CutCase {
 };
 
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
-
-FixtureSpec ConstantInHeader(std::uint32_t units)
-{
-    FixtureSpec s;
-    s.editUnits = units;
-    s.picture = VexiloFixtures::PictureKind::Mpeg2Intra;
-    s.index = IndexKind::CBE;
-    s.indexPlace = IndexPlace::Header;
-    s.cbeDurationZero = true;
-    s.essenceInHeader = true;
-    return s;
-}
 
 class IndexTableCut : public ::testing::TestWithParam<std::tuple<CutCase, bool>> {
 protected:

@@ -5,6 +5,7 @@
 #include "MXF/SDK/Essence/ClipWrappedElementReader.h"
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "fixtures/FixtureLayout.h"
+#include "fixtures/FixturePresets.h"
 #include "file/mxf/CustomFileDataSource.h"
 #include "file/mxf/GrowingProfile.h"
 #include "support/Files.h"
@@ -25,11 +26,7 @@ TEST(GrowingProfile, ClipWrappedReaderFollowsTheFileOnDisk)
     s.sound = {SoundTrack{2, 24}};
     s.editUnits = 10;
     s.index = IndexKind::None;
-    s.headerStatus = Status::OpenIncomplete;
-    s.footer = false;
-    s.footerPointerInHeader = false;
-    s.rip = RipKind::Absent;
-    const Fixture full = BuildFixture(s);
+    const Fixture full = BuildFixture(Growing(s));
     const WrittenElement clip = full.layout.elements.at(0);
     const std::uint64_t unit = 1920 * 6;  // samples per 25 fps edit unit, two 24-bit channels
 
