@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "OpenSupport.h"
+#include "support/Files.h"
+#include "support/OpenFiles.h"
+#include "support/core/Dictionaries.h"
 #include "cards/CardClipRecognisers.h"
 #include "cards/ParentMediaContainer.h"
 #include "essence/EssenceDescriptor.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "MxfBytes.h"
+#include "support/MxfBytes.h"
 #include "file/GrowingFileMonitor.h"
 #include "file/MediaFileStatus.h"
 #include "host/services/SuiteCache.h"

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "OpenSupport.h"
+#include "support/Files.h"
+#include "support/OpenFiles.h"
+#include "support/core/Dictionaries.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "file/MediaFileDescriptor.h"
 #include "file/MediaFileStatus.h"

@@ -3,7 +3,8 @@
 #include <atomic>
 #include <memory>
 
-#include "OpenSupport.h"
+#include "support/Files.h"
+#include "support/core/Dictionaries.h"
 #include "testhost/RecordBuilders.h"
 #include "Tevlon/IdentifiedDecodeQueue.h"
 #include "Vexilo.h"

@@ -7,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "OpenSupport.h"
+#include "support/Files.h"
+#include "support/core/Dictionaries.h"
 #include "testhost/RecordBuilders.h"
 #include "Vexilo.h"
 #include "brellcore/debug/DebugDatabase.h"

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "OpenSupport.h"
+#include "support/Files.h"
+#include "support/core/Dictionaries.h"
 #include "testhost/RecordBuilders.h"
 #include "Vexilo.h"
 #include "essence/FourCharCode.h"

@@ -4,8 +4,6 @@
 // record the plug-in may change.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"
+#include "support/Reference.h"
 #include "support/TestMedia.h"
 
 namespace {
@@ -40,12 +39,6 @@ protected:
         return VexiloHost::RunFileInfo(*mHost, VexiloTest::MediaPath(relative).string());
     }
 };
-
-nlohmann::json Reference(const std::string& relative)
-{
-    std::ifstream in(VexiloTest::MediaPath(relative + ".json"));
-    return nlohmann::json::parse(in);
-}
 
 // What the references say, and which tool a row follows where they disagree.
 struct Expected {
@@ -81,7 +74,7 @@ TEST_F(InfoSelector, MPEG2FamilyAgreesWithTheReferences)
 {
     for (const Expected& e : kMpeg2Family) {
         SCOPED_TRACE(e.file);
-        const nlohmann::json ref = Reference(e.file);
+        const nlohmann::json ref = VexiloTest::LoadReference(e.file);
         nlohmann::json video;
         std::uint32_t channels = 0;
         std::string sampleRate;

@@ -5,7 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "OpenSupport.h"
+#include "support/Files.h"
+#include "support/OpenFiles.h"
 #include "testhost/RecordBuilders.h"
 #include "testhost/TestHost.h"
 #include "testhost/TraceCapture.h"

@@ -5,6 +5,7 @@
 
 #include "MXF/SDK/DataIO/FileDataSource.h"
 #include "fixtures/FixtureLayout.h"
+#include "fixtures/FixturePresets.h"
 #include "index/ElementReadersClipWrapped.h"
 #include "support/TestMedia.h"
 
@@ -53,12 +54,8 @@ FixtureSpec UnfinishedIntraFile(bool essenceInHeader, std::uint8_t firstSoundNum
     spec.firstSoundElementNumber = firstSoundNumber;
     spec.editUnits = 12;
     spec.index = VexiloFixtures::IndexKind::None;
-    spec.footer = false;
-    spec.footerPointerInHeader = false;
-    spec.rip = VexiloFixtures::RipKind::Absent;
-    spec.headerStatus = VexiloFixtures::Status::OpenIncomplete;
     spec.essenceInHeader = essenceInHeader;
-    return spec;
+    return VexiloFixtures::Growing(spec);
 }
 
 TEST(ElementReadersTest, ClipWrappedReadersFindEveryElementByItsLayout)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "IndexTestFiles.h"
+#include "support/Files.h"
 #include "fixtures/FixtureLayout.h"
 #include "support/TestMedia.h"
 
@@ -36,7 +37,7 @@ TEST_P(GOPStartInClip, BacktrackingStopsAtTheFilesFirstEditUnit)
     if (GetParam().edit)
         PatchSegments(fixture, GetParam().edit);
     const auto path = mDir / "in_clip.mxf";
-    WriteBytes(path, fixture.bytes);
+    VexiloTest::WriteFileBytes(path, fixture.bytes);
     auto table = OpenTable(path, false, 1, 100);
     for (bool legacy : {false, true}) {
         for (std::int64_t d = 0; d < 30; ++d) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "IndexTestFiles.h"
+#include "support/Files.h"
 #include "fixtures/FixtureLayout.h"
 #include "support/OpenFiles.h"
 #include "support/TestMedia.h"
@@ -52,7 +53,7 @@ TEST(IndexAreaResume, AreaRefusedAfterItsFirstSegmentStillGivesEverySegment)
             inFooter[1].keyOffset + 60 - areaStart);
     VexiloTest::TempDir dir;
     const auto path = dir / "second_segment_crosses_area_end.mxf";
-    WriteBytes(path, fixture.bytes);
+    VexiloTest::WriteFileBytes(path, fixture.bytes);
 
     auto table = OpenTable(path);
     EXPECT_FALSE(table->IsScanStopped());

@@ -5,27 +5,20 @@
 #include "IndexTestFiles.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "fixtures/FixtureLayout.h"
+#include "fixtures/FixturePresets.h"
 #include "index/IndexTableMutexPool.h"
 #include "index/PartitionScanner.h"
 #include "support/OpenFiles.h"
 #include "support/TestMedia.h"
 
 using namespace IndexTest;
+using VexiloFixtures::ConstantInHeader;
 using VexiloFixtures::FixtureSpec;
 using VexiloFixtures::IndexKind;
 using VexiloFixtures::IndexPlace;
+using VexiloFixtures::LongGop;
 
 namespace {
-
-FixtureSpec LongGop(std::uint32_t units, IndexPlace place, std::uint32_t perPartition, std::size_t sounds = 1)
-{
-    FixtureSpec s;
-    s.editUnits = units;
-    s.sound.assign(sounds, VexiloFixtures::SoundTrack());
-    s.indexPlace = place;
-    s.editUnitsPerBodyPartition = perPartition;
-    return s;
-}
 
 std::uint64_t ValueOffsetOfPack(const std::vector<std::uint8_t>& bytes, std::uint64_t packOffset)
 {
@@ -76,7 +69,7 @@ TEST_F(IndexTableEdge, IndexAreaTheLibraryRefusesIsReadKLVByKLV)
     ASSERT_GT(footer->indexByteCount, 100u);
     PutBE64(fixture.bytes, ValueOffsetOfPack(fixture.bytes, footer->offset) + 40, footer->indexByteCount - 60);
     const auto path = mDir / "short_index_area.mxf";
-    WriteBytes(path, fixture.bytes);
+    WriteFileBytes(path, fixture.bytes);
 
     auto table = OpenTable(path);
     EXPECT_TRUE(table->HasIndexThatSDKCannotRead());
@@ -106,7 +99,7 @@ TEST_F(IndexTableEdge, TrailingEntriesStoredBeyondTheSegmentAreNotCounted)
         d.entries[99].temporalOffset = 1;
     });
     const auto path = mDir / "trailing.mxf";
-    WriteBytes(path, fixture.bytes);
+    WriteFileBytes(path, fixture.bytes);
     auto table = OpenTable(path);
     EXPECT_EQ(table->GetDuration(), 98u);
     EXPECT_EQ(table->GetTotalEntryCount(), 100);
@@ -120,7 +113,7 @@ TEST_F(IndexTableEdge, LastEntryWithoutOffsetsGetsTemporalOffsetOneWhenAsked)
         d.entries.back().keyFrameOffset = 0;
     });
     const auto path = mDir / "icr.mxf";
-    WriteBytes(path, fixture.bytes);
+    WriteFileBytes(path, fixture.bytes);
     for (bool fix : {false, true}) {
         auto table = OpenTable(path, false, 1, 0, fix);
         for (std::int64_t last : {9, 19, 29})
@@ -141,7 +134,7 @@ TEST_F(IndexTableEdge, ElementBytesLeaveOutKLVHeadersAndTheLeadingPack)
         d.deltaEntries[1].elementDelta = 512;
     });
     const auto path = mDir / "bytes.mxf";
-    WriteBytes(path, fixture.bytes);
+    WriteFileBytes(path, fixture.bytes);
     const auto& data = fixture.layout.segments.at(0).data;
     std::int64_t expected = 0, largest = 0;
     for (std::size_t i = 0; i < data.entries.size(); ++i) {
@@ -219,18 +212,6 @@ struct CutCase {
 
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
 
-FixtureSpec ConstantInHeader(std::uint32_t units)
-{
-    FixtureSpec s;
-    s.editUnits = units;
-    s.picture = VexiloFixtures::PictureKind::Mpeg2Intra;
-    s.index = IndexKind::CBE;
-    s.indexPlace = IndexPlace::Header;
-    s.cbeDurationZero = true;
-    s.essenceInHeader = true;
-    return s;
-}
-
 class IndexTableCut : public ::testing::TestWithParam<std::tuple<CutCase, bool>> {
 protected:
     VexiloTest::TempDir mDir;
@@ -305,14 +286,14 @@ TEST_F(IndexTableEdge, GrowingFileGainsTheFramesWrittenSinceTheLastRefresh)
     FixtureSpec spec = LongGop(80, IndexPlace::Body, 10);
     const auto full = VexiloFixtures::BuildFixture(spec);
     const auto path = mDir / "growing.mxf";
-    auto scanner = std::make_shared<PartitionScanner>(Wide(path));
-    auto table = std::make_shared<Vexilo::IndexTable>(Wide(path), scanner, 1, 0, false, true);
+    auto scanner = std::make_shared<PartitionScanner>(Utf16Path(path));
+    auto table = std::make_shared<Vexilo::IndexTable>(Utf16Path(path), scanner, 1, 0, false, true);
 
     std::int64_t previous = 0;
     for (double share : {0.3, 0.6, 1.0}) {
         const std::uint64_t size = share >= 1.0 ? full.bytes.size()
                                                 : static_cast<std::uint64_t>(share * double(full.bytes.size()));
-        WriteBytes(path, std::vector<std::uint8_t>(full.bytes.begin(), full.bytes.begin() + static_cast<std::ptrdiff_t>(size)));
+        WriteFileBytes(path, std::vector<std::uint8_t>(full.bytes.begin(), full.bytes.begin() + static_cast<std::ptrdiff_t>(size)));
         scanner->GenerateRIP(PartitionScanner::kDescriptorByteLimit);
         table->Refresh();
         const std::int64_t duration = static_cast<std::int64_t>(table->GetDuration());

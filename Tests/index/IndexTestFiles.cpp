@@ -5,7 +5,7 @@
 
 #include "MXF/SDK/IndexTables/IndexSegmentData.h"
 #include "file/mxf/CustomFileDataSource.h"
-#include "brellcore/text/Unicode.h"
+#include "support/Files.h"
 #include "index/PartitionScanner.h"
 
 namespace IndexTest {
@@ -22,11 +22,6 @@ bool EssencePrefix(const std::array<std::uint8_t, 16>& key)
 }
 
 }  // namespace
-
-std::u16string Wide(const std::filesystem::path& path)
-{
-    return brellcore::text::UTF8to16(path.string());
-}
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path, std::uint64_t offset, std::size_t count)
 {
@@ -97,10 +92,10 @@ bool IsPartitionKey(const std::array<std::uint8_t, 16>& key)
 
 OpenFile::OpenFile(const std::filesystem::path& path)
 {
-    source = std::make_unique<MXFUtils::CustomFileDataSource>(Wide(path), 65536);
+    source = std::make_unique<MXFUtils::CustomFileDataSource>(Utf16Path(path), 65536);
     reader = std::make_unique<Vexilo::CustomReader>(*source, nullptr, 65536);
     if (!reader->loadRIP()) {
-        PartitionScanner scanner(Wide(path));
+        PartitionScanner scanner(Utf16Path(path));
         scanner.GenerateRIP(PartitionScanner::kDescriptorByteLimit);
         std::unique_ptr<MXF::SDK::Packs::RandomIndexPack> pack;
         scanner.BuildRandomIndexPack(pack);
@@ -117,9 +112,9 @@ OpenFile::~OpenFile()
 std::shared_ptr<Vexilo::IndexTable> OpenTable(const std::filesystem::path& path, bool speculative,
                                               std::uint32_t bodySID, std::int64_t offsetInShot, bool fixEntries)
 {
-    auto scanner = std::make_shared<PartitionScanner>(Wide(path));
+    auto scanner = std::make_shared<PartitionScanner>(Utf16Path(path));
     scanner->GenerateRIP(PartitionScanner::kDescriptorByteLimit);
-    auto table = std::make_shared<Vexilo::IndexTable>(Wide(path), scanner, bodySID, offsetInShot, fixEntries,
+    auto table = std::make_shared<Vexilo::IndexTable>(Utf16Path(path), scanner, bodySID, offsetInShot, fixEntries,
                                                       speculative);
     table->Refresh();
     return table;
@@ -137,12 +132,6 @@ void PatchSegments(VexiloFixtures::Fixture& fixture,
             throw std::logic_error("a patched segment must keep its size");
         std::copy(after.begin(), after.end(), fixture.bytes.begin() + static_cast<std::ptrdiff_t>(record.keyOffset));
     }
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace IndexTest

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "MxfBytes.h"
+#include "support/MxfBytes.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "file/mxf/CustomFileDataSource.h"
 #include "MXF/SDK/Packs/RandomIndexPack.h"
 #include "index/PartitionScanner.h"
+#include "support/Reference.h"
 #include "support/TestMedia.h"
 
 using VexiloTest::MxfBytes;
@@ -113,10 +113,7 @@ TEST(PartitionScannerMedia, FindsThePartitionsOfEveryReferenceFile)
     int files = 0;
     for (const std::string& file : VexiloTest::AllMediaFiles()) {
         const std::filesystem::path path = VexiloTest::MediaPath(file);
-        std::ifstream in(path.string() + ".json");
-        if (!in)
-            continue;
-        const nlohmann::json reference = nlohmann::json::parse(in);
+        const nlohmann::json reference = VexiloTest::LoadReference(file);
         const auto& container = reference.at("container");
         std::vector<Link> expected;
         for (const auto& p : container.at("partitions"))

@@ -18,7 +18,7 @@
 #include "MXF/SDK/Metadata/Structural/Packages.h"
 #include "MXF/SDK/Metadata/Structural/Preface.h"
 #include "MXF/SDK/Metadata/Structural/Tracks.h"
-#include "MediaFiles.h"
+#include "support/Reference.h"
 #include "support/TestMedia.h"
 
 namespace MXFIO = MXF::SDK::MXFIO;
@@ -43,7 +43,7 @@ std::vector<Found> ReadAll(MXFIO::ElementReader& reader)
 
 TEST_P(EssenceConformance, ElementsMatchTheReference)
 {
-    const nlohmann::json ref = MxfTest::ReferenceFor(GetParam())["container"];
+    const nlohmann::json ref = VexiloTest::LoadReference(GetParam())["container"];
     MXF::SDK::DataIO::File::FileDataSource source(VexiloTest::MediaPath(GetParam()).string());
     MXFIO::Reader2 reader(source, {});
     std::uint32_t bodySID = 0, indexSID = 0;
@@ -107,7 +107,7 @@ TEST_P(EssenceConformance, ElementsMatchTheReference)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedMedia, EssenceConformance, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
+INSTANTIATE_TEST_SUITE_P(SharedMedia, EssenceConformance, ::testing::ValuesIn(VexiloTest::MediaParameters()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return VexiloTest::MediaTestName(i.param); });
 
 }  // namespace
@@ -122,7 +122,7 @@ class ContentStorageConformance : public ::testing::TestWithParam<std::string> {
 
 TEST_P(ContentStorageConformance, TracksReadThroughTheHeaderMetadataMatchTheReference)
 {
-    const nlohmann::json ref = MxfTest::ReferenceFor(GetParam())["container"];
+    const nlohmann::json ref = VexiloTest::LoadReference(GetParam())["container"];
     MXF::SDK::DataIO::File::FileDataSource source(VexiloTest::MediaPath(GetParam()).string());
     MXFIO::Reader2 reader(source, {});
     auto metadata = MXF::SDK::Metadata::readHeaderMetadata(*reader.headerPartition(), {});
@@ -187,7 +187,7 @@ TEST_P(ContentStorageConformance, TracksReadThroughTheHeaderMetadataMatchTheRefe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedMedia, ContentStorageConformance, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
+INSTANTIATE_TEST_SUITE_P(SharedMedia, ContentStorageConformance, ::testing::ValuesIn(VexiloTest::MediaParameters()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return VexiloTest::MediaTestName(i.param); });
 
 }  // namespace

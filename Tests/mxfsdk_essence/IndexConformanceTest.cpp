@@ -11,7 +11,7 @@
 #include "MXF/SDK/IndexTables/IndexTable.h"
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/KLV/Reader.h"
-#include "MediaFiles.h"
+#include "support/Reference.h"
 #include "support/TestMedia.h"
 
 namespace IT = MXF::SDK::IndexTables;
@@ -64,7 +64,7 @@ class IndexConformance : public ::testing::TestWithParam<std::string> {};
 TEST_P(IndexConformance, SegmentsMatchTheReference)
 {
     const fs::path path = VexiloTest::MediaPath(GetParam());
-    const nlohmann::json ref = MxfTest::ReferenceFor(GetParam())["container"];
+    const nlohmann::json ref = VexiloTest::LoadReference(GetParam())["container"];
     const nlohmann::json expected = ref.value("index_segments", nlohmann::json::array());
 
     const std::vector<FoundSegment> found = ReadSegments(path);
@@ -135,7 +135,7 @@ TEST_P(IndexConformance, SegmentsMatchTheReference)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedMedia, IndexConformance, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
+INSTANTIATE_TEST_SUITE_P(SharedMedia, IndexConformance, ::testing::ValuesIn(VexiloTest::MediaParameters()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return VexiloTest::MediaTestName(i.param); });
 
 }  // namespace

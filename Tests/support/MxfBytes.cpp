@@ -1,8 +1,7 @@
-#include "MxfBytes.h"
+#include "support/MxfBytes.h"
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace VexiloTest {
@@ -71,20 +70,6 @@ void MxfBytes::AppendTo(const std::filesystem::path& path, std::uint64_t from) c
     out.write(reinterpret_cast<const char*>(mBytes.data() + from), static_cast<std::streamsize>(mBytes.size() - from));
     if (!out)
         throw std::runtime_error("cannot append to " + path.string());
-}
-
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace VexiloTest

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
+
 namespace VexiloTest {
 
 // Builds small MXF-like files byte by byte: partition packs at chosen places,
@@ -39,9 +41,5 @@ public:
 private:
     std::vector<std::uint8_t> mBytes;
 };
-
-// The file's content as a string of bytes, and a file with given content.
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
-void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace VexiloTest

@@ -12,7 +12,7 @@
 #include "MXF/SDK/DataIO/FileDataSource.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/KLV/Reader.h"
-#include "MxfBytes.h"
+#include "support/MxfBytes.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "file/mxf/CustomFileDataSource.h"
 #include "support/TestMedia.h"

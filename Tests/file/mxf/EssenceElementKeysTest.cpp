@@ -5,7 +5,7 @@
 
 #include "MXF/SDK/DataIO/FileDataSource.h"
 #include "MXF/SDK/KLV/Reader.h"
-#include "MediaReference.h"
+#include "support/Reference.h"
 #include "file/mxf/EssenceElementKeys.h"
 #include "support/TestMedia.h"
 
@@ -113,20 +113,20 @@ std::map<std::string, std::map<int, int>> SoundTracksOfFile(const std::string& r
 // with the k-th smallest number is track k in every content package.
 TEST(EssenceElementKeysTest, SharedMediaSoundElementsMapToTheirTracks)
 {
-    for (const auto& file : HelpersTest::AllMediaFiles()) {
+    for (const auto& file : VexiloTest::AllMediaFiles()) {
         SCOPED_TRACE(file);
-        const auto reference = HelpersTest::LoadReference(file)["container"];
+        const auto reference = VexiloTest::LoadReference(file)["container"];
         std::map<std::string, int> expected;  // dotted key -> KLV count
         std::vector<int> numbers;
         for (const auto& element : reference["essence_elements"]) {
             const std::string item = element["item"].get<std::string>();
             if (item == "GC sound") {
                 // A KLV cut by the end of the file is still read, as far as it goes.
-                expected[HelpersTest::DottedLabel(element["key"].get<std::string>())] =
+                expected[VexiloTest::DottedLabel(element["key"].get<std::string>())] =
                     element["klv_count"].get<int>() + element["truncated_klvs"].get<int>();
                 numbers.push_back(element["element_number"]);
             }
-            const UniversalLabel key(HelpersTest::DottedLabel(element["key"].get<std::string>()));
+            const UniversalLabel key(VexiloTest::DottedLabel(element["key"].get<std::string>()));
             EXPECT_EQ(IsPictureElementKey(key), item == "GC picture" || item == "CP picture" || item == "GC compound");
         }
         std::sort(numbers.begin(), numbers.end());

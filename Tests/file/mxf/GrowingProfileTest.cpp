@@ -1,27 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 
 #include "MXF/SDK/Essence/ClipWrappedElementReader.h"
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "fixtures/FixtureLayout.h"
+#include "fixtures/FixturePresets.h"
 #include "file/mxf/CustomFileDataSource.h"
 #include "file/mxf/GrowingProfile.h"
+#include "support/Files.h"
 #include "support/TestMedia.h"
 
 using namespace VexiloFixtures;
-
-namespace {
-
-// Writes the first `size` bytes of a fixture, as a recorder would have left them so far.
-void WritePrefix(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::size_t size)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
-}
-
-}  // namespace
+using VexiloTest::WritePrefix;
 
 // A clip-wrapped sound file on disk that grows between reads: with the growing profile
 // the element reader reaches every edit unit the file holds by now, including the
@@ -35,11 +26,7 @@ TEST(GrowingProfile, ClipWrappedReaderFollowsTheFileOnDisk)
     s.sound = {SoundTrack{2, 24}};
     s.editUnits = 10;
     s.index = IndexKind::None;
-    s.headerStatus = Status::OpenIncomplete;
-    s.footer = false;
-    s.footerPointerInHeader = false;
-    s.rip = RipKind::Absent;
-    const Fixture full = BuildFixture(s);
+    const Fixture full = BuildFixture(Growing(s));
     const WrittenElement clip = full.layout.elements.at(0);
     const std::uint64_t unit = 1920 * 6;  // samples per 25 fps edit unit, two 24-bit channels
 

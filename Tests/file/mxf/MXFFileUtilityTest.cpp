@@ -9,7 +9,7 @@
 #include "MXF/SDK/KLV/Reader.h"
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
-#include "MediaReference.h"
+#include "support/Reference.h"
 #include "file/mxf/DataSourceFactory.h"
 #include "file/mxf/EssenceElementKeys.h"
 #include "file/mxf/MXFFileUtility.h"
@@ -99,7 +99,7 @@ TEST(MXFFileUtilityTest, FirstEssenceValueIsTheFirstKLVOfTheBody)
 TEST(MXFFileUtilityTest, QuickFileInfoSummarisesAFile)
 {
     const std::string file = "dnx/dnxhd36_1080p25_opatom.mxf";
-    const auto timecodes = HelpersTest::LoadReference(file)["container"]["timecode_components"];
+    const auto timecodes = VexiloTest::LoadReference(file)["container"]["timecode_components"];
     MXFUtils::QuickInfo info;
     info.duration = -7;
     MXFUtils::QuickFileInfo(Path(file), info);

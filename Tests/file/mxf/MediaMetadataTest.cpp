@@ -5,11 +5,11 @@
 #include "MXF/SDK/DataIO/FileDataSource.h"
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
-#include "MediaReference.h"
+#include "support/Reference.h"
 #include "file/mxf/MXFHelpers.h"
 #include "file/mxf/MXFUtility.h"
 #include "file/mxf/OperationalPattern.h"
-#include "support/MediaFile.h"
+#include "support/core/MediaFile.h"
 #include "support/TestMedia.h"
 
 namespace {
@@ -24,9 +24,9 @@ class MediaMetadataTest : public ::testing::Test {};
 // tracks and the timecode agree with what the reference's byte-level walk saw.
 TEST_F(MediaMetadataTest, QueriesAgreeWithTheReference)
 {
-    for (const auto& file : HelpersTest::AllMediaFiles()) {
+    for (const auto& file : VexiloTest::AllMediaFiles()) {
         SCOPED_TRACE(file);
-        const auto reference = HelpersTest::LoadReference(file)["container"];
+        const auto reference = VexiloTest::LoadReference(file)["container"];
         MediaFile media(VexiloTest::MediaPath(file));
         ASSERT_TRUE(media.Metadata());
         const Structural::Preface* preface = media.Preface();

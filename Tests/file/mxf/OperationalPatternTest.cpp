@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "MXF/SDK/Types/UniversalLabel.h"
-#include "MediaReference.h"
+#include "support/Reference.h"
+#include "support/TestMedia.h"
 #include "brellcore/localization/Localizer.h"
 #include "brellcore/text/Unicode.h"
 #include "file/mxf/OperationalPattern.h"
@@ -94,10 +95,10 @@ TEST(OperationalPatternTest, EveryRowHasAWellFormedLabelAndKind)
 // reference's own reading of the label names.
 TEST(OperationalPatternTest, SharedMediaPatternsHaveTheirKinds)
 {
-    for (const auto& file : HelpersTest::AllMediaFiles()) {
+    for (const auto& file : VexiloTest::AllMediaFiles()) {
         SCOPED_TRACE(file);
-        const auto op = HelpersTest::LoadReference(file)["container"]["operational_pattern"];
-        const std::string label = HelpersTest::DottedLabel(op["label"].get<std::string>());
+        const auto op = VexiloTest::LoadReference(file)["container"]["operational_pattern"];
+        const std::string label = VexiloTest::DottedLabel(op["label"].get<std::string>());
         const std::string family = op["text"].get<std::string>();
         const std::u16string description = GetOperationalPatternDescription(AsciiToUTF16(label));
         if (family.rfind("OP-Atom", 0) == 0) {
