@@ -132,6 +132,68 @@ void PackRGBRow(const HostLayout& host, const std::uint16_t* const slots[4], int
     }
 }
 
+// Whether component k lies in its own plane, one sample per `bytes` bytes,
+// little-endian and unshifted, so rows can be read in place.
+bool PlainPlane(const SourceInfo& s, int k, int bytes)
+{
+    const AVComponentDescriptor& c = s.desc->comp[k];
+    return !(s.desc->flags & AV_PIX_FMT_FLAG_BE) && c.shift == 0 && c.offset == 0 && c.step == bytes;
+}
+
+template <typename Sample>
+void PackYUV422InPlace(const HostLayout& host, const Sample* y, const Sample* cb, const Sample* cr, int width,
+                       std::uint8_t* out)
+{
+    const int pairs = width / 2;
+    if (host.layout == Layout::V211) {
+        for (int i = 0; i < pairs; ++i) {
+            Put16(out + 8 * i, cb[i]);
+            Put16(out + 8 * i + 2, y[2 * i]);
+            Put16(out + 8 * i + 4, cr[i]);
+            Put16(out + 8 * i + 6, y[2 * i + 1]);
+        }
+    } else if (host.layout == Layout::UYVY) {
+        for (int i = 0; i < pairs; ++i) {
+            out[4 * i] = static_cast<std::uint8_t>(cb[i]);
+            out[4 * i + 1] = static_cast<std::uint8_t>(y[2 * i]);
+            out[4 * i + 2] = static_cast<std::uint8_t>(cr[i]);
+            out[4 * i + 3] = static_cast<std::uint8_t>(y[2 * i + 1]);
+        }
+    } else {
+        for (int i = 0; i < pairs; ++i) {
+            out[4 * i] = static_cast<std::uint8_t>(y[2 * i]);
+            out[4 * i + 1] = static_cast<std::uint8_t>(cb[i]);
+            out[4 * i + 2] = static_cast<std::uint8_t>(y[2 * i + 1]);
+            out[4 * i + 3] = static_cast<std::uint8_t>(cr[i]);
+        }
+    }
+}
+
+// The common case of a planar 4:2:2 frame of even width packed straight from
+// its planes; false when the frame is laid out otherwise.
+bool PackYUV422Planes(const AVFrame& frame, const SourceInfo& s, const HostLayout& host, const PictureBuffer& dst,
+                      std::uint32_t cropTop, std::uint32_t count)
+{
+    const int bytes = host.bytes;
+    const int w = static_cast<int>(dst.width);
+    if ((w & 1) || s.shiftY != 0 || !PlainPlane(s, 0, bytes) || !PlainPlane(s, 1, bytes) || !PlainPlane(s, 2, bytes))
+        return false;
+    auto line = [&](int k, std::uint32_t r) {
+        const int plane = s.desc->comp[k].plane;
+        return frame.data[plane] + static_cast<std::ptrdiff_t>(cropTop + r) * frame.linesize[plane];
+    };
+    for (std::uint32_t r = 0; r < count; ++r) {
+        std::uint8_t* out = dst.planes[0] + static_cast<std::ptrdiff_t>(r) * dst.rowBytes[0];
+        if (bytes == 1)
+            PackYUV422InPlace(host, line(0, r), line(1, r), line(2, r), w, out);
+        else
+            PackYUV422InPlace(host, reinterpret_cast<const std::uint16_t*>(line(0, r)),
+                              reinterpret_cast<const std::uint16_t*>(line(1, r)),
+                              reinterpret_cast<const std::uint16_t*>(line(2, r)), w, out);
+    }
+    return true;
+}
+
 struct BlackLevels {
     std::uint16_t luma, chroma, alpha;
 };
@@ -222,6 +284,11 @@ static void WriteSame(const AVFrame& frame, const SourceInfo& s, const HostLayou
                 }
             }
         }
+        FillBlack(host, dst, count, black, rows);
+        return;
+    }
+
+    if (!host.row->rgb && PackYUV422Planes(frame, s, host, dst, cropTop, count)) {
         FillBlack(host, dst, count, black, rows);
         return;
     }
