@@ -9,6 +9,7 @@
 #include "MediaFrames.h"
 #include "Quenza/CodecFactory.h"
 #include "Quenza/CodecParams.h"
+#include "Quenza/DecoderParameters.h"
 #include "hostsdk/PixelFormats.h"
 
 using namespace QuenzaTest;
@@ -165,6 +166,72 @@ TEST(Decompressor, DamagedFramesFailWithoutHarm)
         d->Decompress(scrambled.data(), scrambled.size(), p.buffer);
         // The decompressor is still good for a sound frame afterwards.
         EXPECT_EQ(d->Decompress(frame.data(), frame.size(), p.buffer), 0);
+    }
+}
+
+// AVC-Intra frames without parameter sets decode with the stream's header block.
+TEST(AVCIntra, FramesWithoutParameterSetsUseTheSharedHeaders)
+{
+    const std::string file = "avc/h264_high422_intra_10bit_320x240.mxf";
+    const auto frames = ReadPictureFrames(file);
+    const auto expected = ReferenceMD5s(file, "native");
+    // The frame without its SPS and PPS units.
+    std::vector<std::uint8_t> bare;
+    const auto& f = frames[2];
+    std::size_t i = 0;
+    while (i + 3 < f.size()) {
+        std::size_t next = i + 3;
+        while (next + 3 < f.size() && !(f[next] == 0 && f[next + 1] == 0 && f[next + 2] == 1))
+            ++next;
+        if (next + 3 >= f.size())
+            next = f.size();
+        const int type = f[i + 3] & 0x1F;
+        if (f[i] == 0 && f[i + 1] == 0 && f[i + 2] == 1 && type != 7 && type != 8)
+            bare.insert(bare.end(), f.begin() + static_cast<std::ptrdiff_t>(i), f.begin() + static_cast<std::ptrdiff_t>(next));
+        i = next;
+    }
+    ASSERT_LT(bare.size(), f.size());
+
+    auto plain = Make(Quenza::kCodecAVCIntra, 320, 240, PixelFormat("v211"));
+    HostPicture p(PixelFormat("v211"), 320, 240);
+    EXPECT_NE(plain->Decompress(bare.data(), bare.size(), p.buffer), 0);
+
+    auto d = Quenza::CodecFactory::MakeDecompressor(Quenza::kCodecAVCIntra);
+    ASSERT_TRUE(d->WantsSharedResource());
+    auto header = brellcore::utility::RecycledMemory::Create();
+    std::copy(frames[0].begin(), frames[0].begin() + 512, header->Allocate(512));
+    d->SetSharedResource(header);
+    ASSERT_EQ(d->Initialize(320, 240, PixelFormat("v211"), Quenza::MakeMCIntraCodecParams(9), {}), 0);
+    ASSERT_EQ(d->Decompress(bare.data(), bare.size(), p.buffer), 0);
+    EXPECT_EQ(HashAs(p.buffer, "yuv422p10le"), expected[2]);
+}
+
+// An interlaced JPEG 2000 frame holds one codestream per field; the fields are
+// woven, the first on the top line unless the field type says lower first.
+TEST(JPEG2000, FieldCodestreamsAreWoven)
+{
+    const auto frames = ReadPictureFrames("j2k/j2k_native_422_320x240.mxf");
+    std::vector<std::uint8_t> both = frames[0];
+    both.insert(both.end(), frames[1].begin(), frames[1].end());
+    auto progressive = Make(Quenza::kCodecJPEG2000, 320, 240, PixelFormat("uyv7"));
+    HostPicture f0(PixelFormat("uyv7"), 320, 240), f1(PixelFormat("uyv7"), 320, 240);
+    ASSERT_EQ(progressive->Decompress(frames[0].data(), frames[0].size(), f0.buffer), 0);
+    ASSERT_EQ(progressive->Decompress(frames[1].data(), frames[1].size(), f1.buffer), 0);
+    for (int fieldType : {1, 2}) {
+        SCOPED_TRACE(fieldType);
+        auto d = Quenza::CodecFactory::MakeDecompressor(Quenza::kCodecJPEG2000);
+        brellcore::proplist::PropList params;
+        params.SetInt(Quenza::kJp2kFieldType, fieldType);
+        params.SetInt(Quenza::kJp2kComponentOrder, 0x020100);
+        ASSERT_EQ(d->Initialize(320, 480, PixelFormat("uyv7"), {}, params), 0);
+        HostPicture woven(PixelFormat("uyv7"), 320, 480);
+        ASSERT_EQ(d->Decompress(both.data(), both.size(), woven.buffer), 0);
+        const HostPicture& top = fieldType == 1 ? f0 : f1;
+        const HostPicture& bottom = fieldType == 1 ? f1 : f0;
+        for (std::uint32_t r = 0; r < 240; r += 37) {
+            EXPECT_EQ(Rows(woven, 2 * r, 1, 640), Rows(top, r, 1, 640)) << "row " << r;
+            EXPECT_EQ(Rows(woven, 2 * r + 1, 1, 640), Rows(bottom, r, 1, 640)) << "row " << r;
+        }
     }
 }
 

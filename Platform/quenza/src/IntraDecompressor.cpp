@@ -22,12 +22,19 @@ constexpr IntraCodec kIntraCodecs[] = {
 // Start of a JPEG 2000 codestream: SOC followed by SIZ.
 bool IsCodestreamStart(const std::uint8_t* p) { return p[0] == 0xFF && p[1] == 0x4F && p[2] == 0xFF && p[3] == 0x51; }
 
-// Where the second codestream of a field-coded frame starts; 0 when there is none.
+// Where the second codestream of a field-coded frame starts; 0 when there is
+// none. The first may sit in JP2 boxes; the bytes before the second belong to
+// the first field.
 std::size_t SecondCodestream(const std::uint8_t* data, std::size_t size)
 {
-    for (std::size_t p = 1; p + 4 <= size; ++p)
-        if (IsCodestreamStart(data + p))
+    bool first = false;
+    for (std::size_t p = 0; p + 4 <= size; ++p) {
+        if (!IsCodestreamStart(data + p))
+            continue;
+        if (first)
             return p;
+        first = true;
+    }
     return 0;
 }
 
