@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "MediaFrames.h"
 #include "Quenza/CodecFactory.h"
@@ -224,6 +226,36 @@ TEST(MPEG2Stream, CutBufferAndDestinations)
             EXPECT_EQ(p.buffer.planes[0][std::ptrdiff_t(r) * p.buffer.rowBytes[0]], 16) << "row " << r;
     }
     EXPECT_EQ(got, frames.size());
+}
+
+// Decoders of one file on many threads at once each take their own codec
+// object and give the same pictures.
+TEST(StreamDecoderPool, ConcurrentDecodersOfOneFile)
+{
+    const std::string file = "mpeg2/mpeg2_420_longgop_320x240.mxf";
+    const auto frames = ReadPictureFrames(file);
+    const auto expected = ReferenceMD5s(file, "native");
+    const Buffer b = GOPsFrom(frames, 0);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 8; ++k)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 3; ++round) {
+                auto d = Ready(Quenza::FourCC("mpg2"), 906, b);
+                for (std::size_t i = 0; i < b.units; ++i) {
+                    HostPicture p(PixelFormat("yv17"), 320, 240);
+                    d->SetDestinationBuffer(p.buffer);
+                    std::int32_t t, g;
+                    if (!d->GetNextPicture(t, g) || HashAs(p.buffer, "yuv420p") != expected[i])
+                        ++wrong;
+                }
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LE(StreamDecoder::PooledCount(906), 8u);
+    StreamDecoder::PurgePoolByID(906);
 }
 
 }  // namespace
