@@ -23,7 +23,7 @@ struct SourceInfo {
 SourceInfo DescribeSource(const AVFrame& frame)
 {
     SourceInfo s;
-    s.desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    s.desc = FF().av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
     if (!s.desc)
         return s;
     const AVPixelFormat f = static_cast<AVPixelFormat>(frame.format);
@@ -72,7 +72,7 @@ void ReadComponentRow(const AVFrame& frame, const SourceInfo& s, int k, int y, i
         std::memcpy(out, line, static_cast<std::size_t>(width) * 2);
     } else {
         const std::uint8_t* data[4] = {frame.data[0], frame.data[1], frame.data[2], frame.data[3]};
-        av_read_image_line2(out, data, frame.linesize, s.desc, 0, y, k, width, 0, 2);
+        FF().av_read_image_line2(out, data, frame.linesize, s.desc, 0, y, k, width, 0, 2);
     }
 }
 
@@ -214,7 +214,11 @@ BlackLevels BlackFor(const HostLayout& host, int depth, bool fullRange)
 
 }  // namespace
 
-PictureWriter::~PictureWriter() { sws_freeContext(mScaler); }
+PictureWriter::~PictureWriter()
+{
+    if (mScaler)
+        FF().sws_freeContext(mScaler);
+}
 
 // The destination's rows from `first` on are set to black.
 static void FillBlack(const HostLayout& host, const PictureBuffer& dst, std::uint32_t first, const BlackLevels& black,
@@ -369,7 +373,7 @@ std::int32_t PictureWriter::Convert(const AVFrame& frame, const PictureBuffer& d
     const int th = sameWidth ? std::min(static_cast<int>(dst.height), srcRows) : static_cast<int>(dst.height);
     const AVPixelFormat target = host.direct != AV_PIX_FMT_NONE ? host.direct : IntermediateFormat(host, s.depth);
 
-    mScaler = sws_getCachedContext(mScaler, frame.width, srcRows, static_cast<AVPixelFormat>(frame.format), tw, th,
+    mScaler = FF().sws_getCachedContext(mScaler, frame.width, srcRows, static_cast<AVPixelFormat>(frame.format), tw, th,
                                    target, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!mScaler)
         return kStatusUnsupported;
@@ -378,7 +382,7 @@ std::int32_t PictureWriter::Convert(const AVFrame& frame, const PictureBuffer& d
     // The range stays the stream's for YUV results; RGB results use the full range.
     const int srcRange = s.rgb ? 1 : (full ? 1 : 0);
     const int dstRange = host.row->rgb ? 1 : srcRange;
-    sws_setColorspaceDetails(mScaler, sws_getCoefficients(matrix), srcRange, sws_getCoefficients(matrix), dstRange, 0,
+    FF().sws_setColorspaceDetails(mScaler, FF().sws_getCoefficients(matrix), srcRange, FF().sws_getCoefficients(matrix), dstRange, 0,
                              1 << 16, 1 << 16);
 
     const std::uint8_t* src[4] = {};
@@ -402,7 +406,7 @@ std::int32_t PictureWriter::Convert(const AVFrame& frame, const PictureBuffer& d
             out[1] = out[2] = nullptr;
             outStride[1] = outStride[2] = 0;
         }
-        if (sws_scale(mScaler, src, srcStride, 0, srcRows, out, outStride) <= 0)
+        if (FF().sws_scale(mScaler, src, srcStride, 0, srcRows, out, outStride) <= 0)
             return kStatusDecodeFailed;
         FillBlack(host, dst, static_cast<std::uint32_t>(th), black, mRows);
         return kStatusOK;
@@ -415,12 +419,12 @@ std::int32_t PictureWriter::Convert(const AVFrame& frame, const PictureBuffer& d
         mScratch->width = tw;
         mScratch->height = th;
         mScratch->format = target;
-        if (av_frame_get_buffer(mScratch.get(), 0) < 0) {
+        if (FF().av_frame_get_buffer(mScratch.get(), 0) < 0) {
             mScratch.reset();
             return kStatusOutOfMemory;
         }
     }
-    if (sws_scale(mScaler, src, srcStride, 0, srcRows, mScratch->data, mScratch->linesize) <= 0)
+    if (FF().sws_scale(mScaler, src, srcStride, 0, srcRows, mScratch->data, mScratch->linesize) <= 0)
         return kStatusDecodeFailed;
     mScratch->color_range = dstRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     const SourceInfo scratch = DescribeSource(*mScratch);
