@@ -4,6 +4,7 @@
 
 #include "MXF/SDK/Analyzers/MPEG2VideoEssenceAnalyzer.h"
 #include "MXF/SDK/DataIO/SliceSource.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 #include "essence/IEssenceDescriptorSupport.h"
 #include "essence/MySliceSource.h"
 #include "essence/PictureAnalysis.h"
@@ -54,7 +55,7 @@ bool IMXEssenceDescriptor::Analyze()
     ApplyDisplayHeight();
     NarrowToStoredWidth();
 
-    if (mInfo.mSoundEssenceContainer && mInfo.mSoundEssenceContainer->hasPrefix(kD10ContainerPrefix, kD10ContainerPrefixSize))
+    if (mInfo.mSoundEssenceContainer && MXF::SDK::Types::matches(*mInfo.mSoundEssenceContainer, kD10ContainerPrefix, kD10ContainerPrefixSize))
         mFlags |= kD10Audio;
 
     std::uint64_t size = 0;
