@@ -98,8 +98,8 @@ bool MediaFileDescriptor::OpenFile()
     bool opened = false;
     try {
         opened = OpenFileLocked();
-    } catch (const MXF::SDK::Exceptions::BaseException& error) {
-        (void)error.what();
+    } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // A file the library cannot read is answered as not opened.
         opened = false;
     } catch (...) {
         DropFileObjectsLocked();
@@ -187,8 +187,8 @@ void MediaFileDescriptor::ReadCBRBytesPerEditUnit(MXF::SDK::MXFIO::Partition& he
         MXF::SDK::IndexTables::IndexTableSegment segment(*packet);
         if (segment.editUnitByteCount() > 0)
             mCBRBytesPerEditUnit.store(segment.editUnitByteCount());
-    } catch (const MXF::SDK::Exceptions::BaseException& error) {
-        (void)error.what();
+    } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // See above: the file stays variable-size.
     }
 }
 
@@ -381,8 +381,8 @@ bool MediaFileDescriptor::HasFooter()
     bool footer = false;
     try {
         footer = mReader->lastPartitionFromHeaderFooterOffset() != nullptr;
-    } catch (const MXF::SDK::Exceptions::BaseException& error) {
-        (void)error.what();
+    } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // A footer that cannot be read counts as none.
         footer = false;
     }
     mComplete.store(footer);

@@ -238,6 +238,7 @@ std::int32_t GetDuration(MediaFileDescriptor& file, std::int64_t& duration)
             return kFrameFound;
         }
     } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // A file that cannot be measured has no known duration.
     }
     duration = -1;
     return kFrameReadFailed;

@@ -4,6 +4,7 @@
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 #include "essence/EssenceDescriptor.h"
 #include "file/mxf/MXFHelpers.h"
 #include "file/mxf/MXFUtility.h"
@@ -15,6 +16,7 @@
 namespace Vexilo {
 namespace {
 
+using MXF::SDK::Types::matches;
 using MXF::SDK::Types::Rational;
 using MXF::SDK::Types::UniversalLabel;
 
@@ -99,24 +101,18 @@ std::int64_t LocateClipWrappedSound(MediaFileDescriptor& file, const AudioInfo& 
 
 }  // namespace
 
-bool IsDVDIFContainer(const UniversalLabel& label)
-{
-    for (std::size_t i = 0; i < 14; ++i)
-        if (i != 7 && label[i] != kDVDIFContainer[i])
-            return false;
-    return true;
-}
+bool IsDVDIFContainer(const UniversalLabel& label) { return matches(label, kDVDIFContainer, 14); }
 
 InfoOutcome DescribeSoundCoding(const UniversalLabel* container, const UniversalLabel* compression,
                                 std::uint32_t quantizationBits, SoundCoding& coding)
 {
     coding = SoundCoding();
     if (container && compression) {
-        if (container->equalsIgnoringVersion(kCodedSoundContainer)) {
-            if (!compression->equalsIgnoringVersion(kCodedSoundCompression))
+        if (matches(*container, kCodedSoundContainer)) {
+            if (!matches(*compression, kCodedSoundCompression))
                 return InfoOutcome::kAudioCodingUnsupported;
             coding.mCoded = true;
-        } else if (container->equalsIgnoringVersion(kALawContainer)) {
+        } else if (matches(*container, kALawContainer)) {
             coding.mALaw = true;
         }
     }

@@ -204,6 +204,7 @@ std::int64_t IndexTable::GetEarliestStoredPosition(std::int64_t stored, std::int
                 break;
         }
     } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // The entries read before the failure still give the earliest position.
     }
     // Without any entry the stored position itself is the best answer there is.
     if (best == std::numeric_limits<std::int64_t>::max())

@@ -121,6 +121,7 @@ bool PartitionScanner::OpenFile()
     try {
         mFile = std::make_unique<MXFUtils::CustomFileDataSource>(mPath, kScanBufferSize);
     } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // A file that cannot be opened is answered as not open.
         mFile.reset();
     }
     return mFile != nullptr;

@@ -11,6 +11,7 @@
 #include "MXF/SDK/IndexTables/IndexTable.h"
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/KLV/Reader.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 #include "support/Reference.h"
 #include "support/TestMedia.h"
 
@@ -41,7 +42,7 @@ std::vector<FoundSegment> ReadSegments(const fs::path& path)
         if (!p)
             break;
         const auto& key = p->key();
-        if (key.hasPrefix(MXF::SDK::KLV::Keys::kPartitionPackPrefix, 13) && key[13] >= 2 && key[13] <= 4) {
+        if (MXF::SDK::Types::matches(key, MXF::SDK::KLV::Keys::kPartitionPackPrefix, 13) && key[13] >= 2 && key[13] <= 4) {
             static const char* kinds[] = {"", "", "header", "body", "footer"};
             partition = std::string(kinds[key[13]]) + "@" + std::to_string(p->keyAbsoluteOffset());
         } else if (MXF::SDK::KLV::isIndexTableSegment(key)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MXF/SDK/KLV/Keys.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 
 namespace Vexilo {
 namespace {
@@ -18,7 +19,10 @@ std::uint8_t ElementNumber(const UniversalLabel& key) { return key[15]; }
 
 }  // namespace
 
-bool IsEssenceElementKey(const UniversalLabel& key) { return key.hasPrefix(kEssenceElementPrefix, kPrefixLength); }
+bool IsEssenceElementKey(const UniversalLabel& key)
+{
+    return MXF::SDK::Types::matches(key, kEssenceElementPrefix, kPrefixLength);
+}
 
 bool IsPictureElementKey(const UniversalLabel& key)
 {
