@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Zendrel/CopyMemory.h"
+#include "Zendrel/DecodeALaw.h"
 #include "Zendrel/FillWithColor.h"
 #include "Zendrel/PixelFormatClass.h"
 #include "Zendrel/PlanarBuffers.h"
@@ -147,4 +148,14 @@ TEST(ZendrelCopy, OverlappingRangesCopyAsIfThroughATemporary)
     const unsigned char expected[8] = {1, 2, 1, 2, 3, 4, 5, 8};
     EXPECT_EQ(std::memcmp(bytes, expected, 8), 0);
     ZDR_CopyMemory(nullptr, nullptr, 0);
+}
+
+TEST(ZendrelALaw, DecodesTheG711Table)
+{
+    const std::uint8_t codes[] = {0xD5, 0x55, 0xAA, 0x2A, 0xD4, 0x80};
+    const std::int16_t expected[] = {8, -8, 32256, -32256, 24, 5504};
+    std::int16_t samples[6] = {};
+    ZDR_DecodeALawTo16Bit(codes, samples, 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(samples[i], expected[i]) << std::hex << int{codes[i]};
 }
