@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "MXF/SDK/DataIO/FileDataSource.h"
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/KLV/Reader.h"
 #include "support/Reference.h"
 #include "file/mxf/EssenceElementKeys.h"
@@ -17,8 +18,9 @@ using namespace Vexilo;
 UniversalLabel ElementKey(std::uint8_t itemType, std::uint8_t count, std::uint8_t type, std::uint8_t number,
                           std::uint8_t version = 0x01)
 {
-    return UniversalLabel{0x06, 0x0e, 0x2b, 0x34, 0x01, 0x02, 0x01, version,
-                          0x0d, 0x01, 0x03, 0x01, itemType, count, type, number};
+    UniversalLabel key = MXF::SDK::GenericContainer::makeElementKey(itemType, count, type, number);
+    key[7] = version;
+    return key;
 }
 
 const UniversalLabel kSystemItem{0x06, 0x0e, 0x2b, 0x34, 0x02, 0x05, 0x01, 0x01,
