@@ -190,15 +190,24 @@ std::int64_t CountCompleteFrames(MediaFileDescriptor& file)
     try {
         if (!walk) {
             // The track's picture key and the first frame from the library's
-            // reader; the walk counts on from there.
+            // reader; the walk counts on from there, or from the last frame the
+            // index holds, when it holds any.
             std::unique_ptr<MXFIO::ElementReader> reader = MakeVideoElementReader(file);
             if (!reader || !reader->isFrameWrapped())
                 return -1;
             MXFIO::ElementRecord first;
             if (!reader->nextEditUnit(0, first) || !first.packet)
                 return 0;
-            walk = std::make_shared<CompleteFrameWalk>(first.packet->key(), reader->bodySID(), 0,
-                                                       first.packet->keyAbsoluteOffset());
+            std::int64_t base = 0;
+            std::uint64_t start = first.packet->keyAbsoluteOffset();
+            EditUnitExtent last;
+            const std::shared_ptr<IndexTable> table = file.GetIndexTable();
+            const std::int64_t indexed = table ? table->GetTotalEntryCount() : 0;
+            if (indexed > 0 && table->GetEditUnitExtent(indexed - 1, last) && last.complete && !last.clipWrapped) {
+                base = indexed - 1;
+                start = last.fileOffset;
+            }
+            walk = std::make_shared<CompleteFrameWalk>(first.packet->key(), reader->bodySID(), base, start);
             file.SetFrameWalk(walk);
         }
         const MediaFileDescriptor::DataSourcePtr source = file.GetDataSource();

@@ -1,5 +1,6 @@
 #include "host/DescribeClip.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -321,16 +322,18 @@ std::int32_t DescribeClip(ClipInfoRequest& request, const void* accessRecord, vo
     if (hasVideo && (ReadField<std::int64_t>(record, Record::kFileDataSize) < 0 || !primary->HasFooter())) {
         std::int64_t duration = ReadField<std::int64_t>(record, Record::kFileDataSize);
         if (video.mLongGOP && essence && !essence->IsProxy()) {
-            if (const std::shared_ptr<IndexTable> table = primary->GetIndexTable())
+            std::int64_t indexed = 0;
+            if (const std::shared_ptr<IndexTable> table = primary->GetIndexTable()) {
                 duration = static_cast<std::int32_t>(table->GetDuration()) -
                            static_cast<std::int32_t>(essence->mStartOffset);
-            // No index yet (a file being written, or cut before its footer): the
-            // complete frames that are there.
-            if (duration < 1) {
-                const std::int64_t counted = CountCompleteFrames(*primary) - essence->mStartOffset;
-                if (counted > 0)
-                    duration = counted;
+                indexed = table->GetTotalEntryCount() - essence->mStartOffset;
             }
+            // No index yet, or none yet for the last partitions (a file being
+            // written, or cut before its footer): the complete frames that are
+            // there, when there are more than the index holds.
+            const std::int64_t counted = CountCompleteFrames(*primary) - essence->mStartOffset;
+            if (counted > 0 && counted > std::max(duration, indexed))
+                duration = counted;
             if (duration < 1 && primary->IsGrowing())
                 duration = 1;
         } else if (duration >= 0) {

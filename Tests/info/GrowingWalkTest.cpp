@@ -116,3 +116,31 @@ TEST_F(GrowingWalk, EachRequestGoesOnWhereTheLastWalkStopped)
     ASSERT_EQ(after.answer, hostsdk::kResultSuccess);
     EXPECT_EQ(after.durationFrames, 3000);
 }
+
+// A file cut while its last body partitions were written, before their index
+// segments: the frames after the last indexed one are counted from the essence.
+TEST_F(GrowingWalk, FramesAfterTheLastIndexedOneAreCounted)
+{
+    FixtureSpec spec;
+    spec.editUnits = 60;
+    spec.indexPlace = VexiloFixtures::IndexPlace::Body;
+    spec.editUnitsPerBodyPartition = 10;
+    const VexiloFixtures::Fixture full = VexiloFixtures::BuildFixture(spec);
+    // Into the fifth essence partition, whose segment follows it.
+    const auto fifth = std::find_if(full.layout.elements.begin(), full.layout.elements.end(),
+                                    [](const auto& e) { return e.key[12] == 0x15 && e.editUnit == 46; });
+    ASSERT_NE(fifth, full.layout.elements.end());
+    const std::size_t cut = fifth->valueOffset + fifth->valueLength + 10;
+    std::int64_t indexed = 0;
+    for (const auto& s : full.layout.segments)
+        if (s.keyOffset + 100 < cut)
+            indexed = std::max<std::int64_t>(indexed, s.data.startPosition + s.data.duration);
+    ASSERT_EQ(indexed, 40);
+    const auto path = mDir / "cut_before_last_segments.mxf";
+    Write(path, full.bytes, cut);
+    Open(path);
+    const VexiloHost::FileInfoReport report = Describe();
+    ASSERT_EQ(report.answer, hostsdk::kResultSuccess);
+    EXPECT_EQ(report.durationFrames, WholePictures(full.layout, cut));
+    EXPECT_EQ(report.durationFrames, 47);
+}
