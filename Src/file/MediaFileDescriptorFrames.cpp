@@ -187,6 +187,13 @@ std::int32_t GetSDKFrameInfo(MediaFileDescriptor& file, std::int64_t frame, std:
 std::int64_t CountCompleteFrames(MediaFileDescriptor& file)
 {
     std::shared_ptr<CompleteFrameWalk> walk = file.GetFrameWalk();
+    // The walk reads what the file holds, which may be without end: it runs
+    // under the fail-safe deadline and goes on next time.
+    struct FailSafe {
+        MediaFileDescriptor& file;
+        explicit FailSafe(MediaFileDescriptor& f) : file(f) { file.StartFailSafeTimer(); }
+        ~FailSafe() { file.StopFailSafeTimer(); }
+    } failSafe(file);
     try {
         if (!walk) {
             // The track's picture key and the first frame from the library's
@@ -213,13 +220,6 @@ std::int64_t CountCompleteFrames(MediaFileDescriptor& file)
         const MediaFileDescriptor::DataSourcePtr source = file.GetDataSource();
         if (!source)
             return walk->Frames();
-        // The walk reads what the file holds, which may be without end: it runs
-        // under the fail-safe deadline and goes on next time.
-        struct FailSafe {
-            MediaFileDescriptor& file;
-            explicit FailSafe(MediaFileDescriptor& f) : file(f) { file.StartFailSafeTimer(); }
-            ~FailSafe() { file.StopFailSafeTimer(); }
-        } failSafe(file);
         return walk->Continue(*source);
     } catch (const MXF::SDK::Exceptions::BaseException& error) {
         static TraceSite site(kTraceVexilo, 5);
