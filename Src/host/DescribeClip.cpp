@@ -123,6 +123,37 @@ std::int64_t MeasureFileData(const ParentMediaContainer& container, MediaFileDes
     return EstimateFramesFromFileSize(layout);
 }
 
+// The duration of a finished file that is not long GOP, bounded by the essence
+// it holds: a file of constant-size edit units holds as many as its partitions
+// have room for, and no file holds more frames than it has bytes. -1 when the
+// declared duration is beyond the file and nothing measures what it holds.
+std::int64_t DurationTheEssenceHolds(MediaFileDescriptor& file, std::int64_t declared)
+{
+    if (declared <= 0)
+        return declared;
+    std::int64_t measured = 0;
+    if (file.GetCBRBytesPerEditUnit() != 0) {
+        if (GetDuration(file, measured) == kFrameFound && measured > 0 && measured < declared)
+            return measured;
+        return declared;
+    }
+    const MediaFileDescriptor::DataSourcePtr source = file.GetDataSource();
+    if (source && static_cast<std::uint64_t>(declared) <= source->SizeOnDisk())
+        return declared;
+    if (GetDuration(file, measured) == kFrameFound && measured > 0 && measured < declared)
+        return measured;
+    return -1;
+}
+
+// Sound wrapped with video is no longer than the frames it is wrapped with.
+void BoundSamplesByFrames(AudioInfo& audio, const VideoInfo& video)
+{
+    const std::int64_t carried = AudioSamplesForDuration(
+        {video.mEditRateNumerator, video.mEditRateDenominator, video.mDuration}, audio.mSampleRate);
+    if (carried > 0 && audio.mSampleCount > carried)
+        audio.mSampleCount = carried;
+}
+
 // Line breaks and backslashes escaped, so that a text is one trace line.
 std::u16string OneLine(const std::u16string& text)
 {
@@ -219,6 +250,13 @@ std::int32_t DescribeClip(ClipInfoRequest& request, const void* accessRecord, vo
                 OpenAndIndex(container, request.mSupport, request.mImporter, file, record, video, timecode);
             if (code != kOpenedForInfo)
                 return code;
+            if (!video.mLongGOP && file->HasFooter()) {
+                const std::int64_t held = DurationTheEssenceHolds(*file, video.mDuration);
+                if (held < 0)
+                    return hostsdk::kResultBadFile;
+                video.mDuration = held;
+                WriteField<std::int64_t>(record, Record::kFileDataSize, held);
+            }
             file->SetVideoInfo(video);
             file->SetTimecodeRecord(timecode);
             timing = {ReadField<std::uint32_t>(record, Record::kEditRateNumerator),
@@ -251,6 +289,8 @@ std::int32_t DescribeClip(ClipInfoRequest& request, const void* accessRecord, vo
                                                    presence.mVideo ? nullptr : &timecode, timing);
             if (!presence.mVideo && file)
                 file->SetTimecodeRecord(timecode);
+            if (code == kAudioDescribed && presence.mVideo && segmentPrimary)
+                BoundSamplesByFrames(audio, segmentPrimary->GetVideoInfo());
             if (code == kAudioDescribed && audio.mSampleCount != 0 && file) {
                 file->SetAudioInfo(audio);
                 if (isNew)
