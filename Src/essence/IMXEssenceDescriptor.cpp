@@ -92,7 +92,7 @@ void IMXEssenceDescriptor::NarrowToStoredWidth()
     if (mAspectRatio.numerator < 1 || mAspectRatio.denominator < 1)
         return;
     const double value = mAspectRatio.toDouble() * mImageInfo.Height() / static_cast<double>(storedWidth) * 10000.0;
-    mImageInfo.SetPixelAspect(static_cast<std::int32_t>(value), 10000);
+    mImageInfo.SetPixelAspect(PixelAspectOver10000(value), 10000);
 }
 
 void IMXEssenceDescriptor::MeasureBitRateFromFirstFrame(std::uint64_t size, std::uint64_t offset, bool& readable)

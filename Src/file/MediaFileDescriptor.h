@@ -26,6 +26,7 @@ class AsyncFileReader;
 
 namespace Vexilo {
 
+class CompleteFrameWalk;
 class IndexTable;
 
 // One opened MXF file of a clip: its reader and data source, the host's
@@ -131,6 +132,11 @@ public:
     TimecodeRecord GetTimecodeRecord() const;
     void SetTimecodeRecord(const TimecodeRecord& record);
 
+    // The count of complete frames of a file without a usable index, kept so that
+    // the next count goes on where the last one stopped.
+    std::shared_ptr<CompleteFrameWalk> GetFrameWalk() const;
+    void SetFrameWalk(std::shared_ptr<CompleteFrameWalk> walk);
+
     // The read buffer size from "Vexilo.ReadBlockSizeinKB": a multiple of 64 KiB,
     // at least 64 KiB and never more than a data source accepts.
     static std::uint32_t ReadBlockSize();
@@ -176,6 +182,7 @@ private:
     std::atomic<bool> mComplete{false};
     std::atomic<std::uint32_t> mCBRBytesPerEditUnit{0};
     std::atomic<bool> mFailSafeMode{false};
+    std::shared_ptr<CompleteFrameWalk> mFrameWalk;
 };
 
 using MediaFileDescriptorPtr = std::shared_ptr<MediaFileDescriptor>;

@@ -76,8 +76,9 @@ std::int64_t LocateClipWrappedSound(MediaFileDescriptor& file, const AudioInfo& 
     if (!reader)
         return -1;
     MXF::SDK::MXFIO::ElementRecord first;
+    // No element at all: the file ends before its sound, whatever it declares.
     if (!reader->nextEditUnit(0, first) || !first.packet)
-        return -1;
+        return 0;
     const std::uint64_t offset = first.packet->valueAbsoluteOffset();
     const std::uint64_t length = first.packet->length();
     const std::uint64_t available = first.packet->value().availableLength();

@@ -1,5 +1,6 @@
 #include "host/DescribeClip.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -123,6 +124,37 @@ std::int64_t MeasureFileData(const ParentMediaContainer& container, MediaFileDes
     return EstimateFramesFromFileSize(layout);
 }
 
+// The duration of a finished file that is not long GOP, bounded by the essence
+// it holds: a file of constant-size edit units holds as many as its partitions
+// have room for, and no file holds more frames than it has bytes. -1 when the
+// declared duration is beyond the file and nothing measures what it holds.
+std::int64_t DurationTheEssenceHolds(MediaFileDescriptor& file, std::int64_t declared)
+{
+    if (declared <= 0)
+        return declared;
+    std::int64_t measured = 0;
+    if (file.GetCBRBytesPerEditUnit() != 0) {
+        if (GetDuration(file, measured) == kFrameFound && measured > 0 && measured < declared)
+            return measured;
+        return declared;
+    }
+    const MediaFileDescriptor::DataSourcePtr source = file.GetDataSource();
+    if (source && static_cast<std::uint64_t>(declared) <= source->SizeOnDisk())
+        return declared;
+    if (GetDuration(file, measured) == kFrameFound && measured > 0 && measured < declared)
+        return measured;
+    return -1;
+}
+
+// Sound wrapped with video is no longer than the frames it is wrapped with.
+void BoundSamplesByFrames(AudioInfo& audio, const VideoInfo& video)
+{
+    const std::int64_t carried = AudioSamplesForDuration(
+        {video.mEditRateNumerator, video.mEditRateDenominator, video.mDuration}, audio.mSampleRate);
+    if (carried > 0 && audio.mSampleCount > carried)
+        audio.mSampleCount = carried;
+}
+
 // Line breaks and backslashes escaped, so that a text is one trace line.
 std::u16string OneLine(const std::u16string& text)
 {
@@ -234,6 +266,13 @@ InfoOutcome DescribeVideo(ClipInfoState& s)
                                                 s.mRecord, s.mVideo, s.mTimecode);
         if (opened != InfoOutcome::kSuccess)
             return opened;
+        if (!s.mVideo.mLongGOP && file->HasFooter()) {
+            const std::int64_t held = DurationTheEssenceHolds(*file, s.mVideo.mDuration);
+            if (held < 0)
+                return InfoOutcome::kDurationBeyondFile;
+            s.mVideo.mDuration = held;
+            WriteField<std::int64_t>(s.mRecord, Record::kFileDataSize, held);
+        }
         file->SetVideoInfo(s.mVideo);
         file->SetTimecodeRecord(s.mTimecode);
         s.mTiming = {ReadField<std::uint32_t>(s.mRecord, Record::kEditRateNumerator),
@@ -271,6 +310,8 @@ InfoOutcome DescribeAudio(ClipInfoState& s)
                                                    video ? nullptr : &s.mTimecode, s.mTiming);
         if (!video && file)
             file->SetTimecodeRecord(s.mTimecode);
+        if (described == InfoOutcome::kSuccess && video && segmentPrimary)
+            BoundSamplesByFrames(audio, segmentPrimary->GetVideoInfo());
         if (described == InfoOutcome::kSuccess && audio.mSampleCount != 0 && file) {
             file->SetAudioInfo(audio);
             if (isNew)
@@ -366,16 +407,18 @@ InfoOutcome MeasureOpenEndedDuration(ClipInfoState& s)
     const EssenceDescriptor* essence = s.mRequest.mImporter.mEssenceDescriptor.get();
     std::int64_t duration = ReadField<std::int64_t>(record, Record::kFileDataSize);
     if (s.mVideo.mLongGOP && essence && !essence->IsProxy()) {
-        if (const std::shared_ptr<IndexTable> table = primary.GetIndexTable())
+        std::int64_t indexed = 0;
+        if (const std::shared_ptr<IndexTable> table = primary.GetIndexTable()) {
             duration = static_cast<std::int32_t>(table->GetDuration()) -
                        static_cast<std::int32_t>(essence->mStartOffset);
-        // No index yet (a file being written, or cut before its footer): the
-        // complete frames that are there.
-        if (duration < 1) {
-            const std::int64_t counted = CountCompleteFrames(primary) - essence->mStartOffset;
-            if (counted > 0)
-                duration = counted;
+            indexed = table->GetTotalEntryCount() - essence->mStartOffset;
         }
+        // No index yet, or none yet for the last partitions (a file being
+        // written, or cut before its footer): the complete frames that are
+        // there, when there are more than the index holds.
+        const std::int64_t counted = CountCompleteFrames(primary) - essence->mStartOffset;
+        if (counted > 0 && counted > std::max(duration, indexed))
+            duration = counted;
         if (duration < 1 && primary.IsGrowing())
             duration = 1;
     } else if (duration >= 0) {

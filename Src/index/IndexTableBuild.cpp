@@ -78,6 +78,7 @@ void IndexTable::Refresh()
         // The old reader still reads through the old source, so it is replaced first.
         mReader = std::move(reader);
         mDataSource = std::move(source);
+        const MXFUtils::FailSafeScope failSafe(mDataSource.get());
 
         if (!mReader->loadRIP() && mScanner) {
             // The scanner's partitions as they stand; scanning again is the caller's
