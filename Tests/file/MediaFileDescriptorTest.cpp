@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "support/Files.h"
@@ -14,6 +15,7 @@
 #include "fixtures/FixtureLayout.h"
 #include "fixtures/FixtureRecipe.h"
 #include "support/TestMedia.h"
+#include "support/core/SharedTables.h"
 
 using Vexilo::MediaFileDescriptor;
 using VexiloTest::MediaPath;
@@ -29,12 +31,18 @@ protected:
         VexiloTest::UnregisterDictionaries();
         brellcore::debug::DebugDatabase::Instance().Clear();
     }
-    static std::shared_ptr<MediaFileDescriptor> Make(const std::filesystem::path& path)
+    // A descriptor of PATH. The path-keyed tables keep what any earlier case
+    // learnt of a path; the first descriptor of a path in a case starts, as in a
+    // fresh process, from nothing.
+    std::shared_ptr<MediaFileDescriptor> Make(const std::filesystem::path& path)
     {
+        if (mPaths.insert(path).second)
+            VexiloTest::ForgetSharedTables(path);
         return std::make_shared<MediaFileDescriptor>(Utf16Path(path), 0);
     }
 
     VexiloTest::TempDir mDir;
+    std::set<std::filesystem::path> mPaths;
 };
 
 }  // namespace
