@@ -28,6 +28,11 @@ using VexiloHost::FileInfoReport;
 
 class InfoSelector : public InitialisedHostTest {
 protected:
+    void SetUp() override
+    {
+        VEXILO_NEEDS_MEDIA();
+        InitialisedHostTest::SetUp();
+    }
     void TearDown() override
     {
         InitialisedHostTest::TearDown();
