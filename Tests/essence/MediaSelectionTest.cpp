@@ -122,6 +122,7 @@ void ExpectSelected(const Selected& s, const Expected& e)
 
 TEST_F(MediaSelection, MPEG2FamilyFiles)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const auto& [file, expected] : MPEG2FamilyFiles()) {
         SCOPED_TRACE(file);
         ExpectSelected(*Select(VexiloTest::MediaPath(file)), expected);
@@ -133,6 +134,7 @@ TEST_F(MediaSelection, MPEG2FamilyFiles)
 // descriptor shows 576 and 486 of them, which is what the host gets.
 TEST_F(MediaSelection, AgreesWithTheReferenceReadings)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const auto& [file, expected] : MPEG2FamilyFiles()) {
         SCOPED_TRACE(file);
         const nlohmann::json reference = VexiloTest::LoadReference(file);
@@ -160,6 +162,7 @@ TEST_F(MediaSelection, AgreesWithTheReferenceReadings)
 // kinds come later, or they hold no picture), and nothing thrown.
 TEST_F(MediaSelection, OtherFilesFindNoDescriptor)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const std::string& file : VexiloTest::AllMediaFiles()) {
         if (MPEG2FamilyFiles().count(file))
             continue;

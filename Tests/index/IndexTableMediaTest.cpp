@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -108,9 +106,8 @@ class IndexTableMedia : public ::testing::TestWithParam<bool> {};
 TEST_P(IndexTableMedia, FramesAgreeWithAWalkOfTheEssence)
 {
     const bool speculative = GetParam();
+    VEXILO_NEEDS_MEDIA();
     const auto files = AllMedia();
-    if (files.empty())
-        GTEST_SKIP() << "no shared media";
     for (const MediaFile& f : files) {
         SCOPED_TRACE(RelativeName(f.path));
         const Expectation e = Expect(f);
@@ -200,9 +197,8 @@ char IndexPictureType(std::uint8_t flags)
 
 TEST(IndexTableMediaGOP, KeyFramesAndDisplayOrderAgreeWithTheDecoder)
 {
+    VEXILO_NEEDS_MEDIA();
     const auto files = AllMedia();
-    if (files.empty())
-        GTEST_SKIP() << "no shared media";
     int checked = 0;
     for (const MediaFile& f : files) {
         const Expectation e = Expect(f);

@@ -2,6 +2,7 @@
 
 #include "EssenceFixtures.h"
 #include "fixtures/FixturePresets.h"
+#include "support/TestMedia.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
 
 using namespace VexiloFixtures;
@@ -133,6 +134,7 @@ TEST(ClipWrappedReader, ReadsACutClipAsFarAsItReaches)
 // unit through their index, every unit starts with its codec's own header.
 TEST(ClipWrappedReader, ReadsOneKlvTracksOfSharedMediaAtEachEditUnit)
 {
+    VEXILO_NEEDS_MEDIA();
     struct Case {
         const char* file;
         std::uint32_t trackNumber;

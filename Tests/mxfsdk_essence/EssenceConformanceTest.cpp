@@ -27,7 +27,10 @@ namespace MXFIO = MXF::SDK::MXFIO;
 
 namespace {
 
-class EssenceConformance : public ::testing::TestWithParam<std::string> {};
+class EssenceConformance : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { VEXILO_NEEDS_MEDIA(); }
+};
 
 struct Found {
     std::uint64_t keyOffset;
@@ -122,7 +125,10 @@ namespace {
 
 namespace Structural = MXF::SDK::Metadata::Structural;
 
-class ContentStorageConformance : public ::testing::TestWithParam<std::string> {};
+class ContentStorageConformance : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { VEXILO_NEEDS_MEDIA(); }
+};
 
 TEST_P(ContentStorageConformance, TracksReadThroughTheHeaderMetadataMatchTheReference)
 {

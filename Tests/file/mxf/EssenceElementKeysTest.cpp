@@ -59,6 +59,7 @@ TEST(EssenceElementKeysTest, ItemTypesOfPictureAndSound)
 
 TEST(EssenceElementKeysTest, TheKthDistinctSoundNumberOfAContentPackageIsTrackK)
 {
+    VEXILO_NEEDS_MEDIA();
     const UniversalLabel picture = ElementKey(0x15, 0x01, 0x05, 0x01);
     const auto sound = [](std::uint8_t number) { return ElementKey(0x16, 0x02, 0x01, number); };
     SoundElementTracker tracker;
@@ -115,6 +116,7 @@ std::map<std::string, std::map<int, int>> SoundTracksOfFile(const std::string& r
 // with the k-th smallest number is track k in every content package.
 TEST(EssenceElementKeysTest, SharedMediaSoundElementsMapToTheirTracks)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const auto& file : VexiloTest::AllMediaFiles()) {
         SCOPED_TRACE(file);
         const auto reference = VexiloTest::LoadReference(file)["container"];
@@ -147,6 +149,7 @@ TEST(EssenceElementKeysTest, SharedMediaSoundElementsMapToTheirTracks)
 
 TEST(EssenceElementKeysTest, EightMonoTracksAndGStreamerNumbering)
 {
+    VEXILO_NEEDS_MEDIA();
     const auto eight = SoundTracksOfFile("audio/pcm24_8_mono_tracks.mxf");
     ASSERT_EQ(eight.size(), 8u);
     for (int k = 0; k < 8; ++k) {
