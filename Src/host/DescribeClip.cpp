@@ -243,6 +243,12 @@ InfoOutcome FindPreface(ClipInfoState& s)
     s.mPreface = s.mMetadata ? Structural::findPreface(s.mMetadata.get()) : nullptr;
     if (!s.mPreface)
         return InfoOutcome::kNoPreface;
+    return InfoOutcome::kSuccess;
+}
+
+// The operational pattern, whether video and audio are there, and the segments.
+InfoOutcome ClassifyClip(ClipInfoState& s)
+{
     if (const auto* pattern = s.mPreface->operationalPattern())
         s.mOperationalPatternKind = GetOperationalPatternKind(*pattern);
     s.mPresence = FindEssence(s.mPreface);
@@ -483,6 +489,7 @@ InfoOutcome ReportGrowthAndFacts(ClipInfoState& s)
 using ClipInfoStep = InfoOutcome (*)(ClipInfoState&);
 constexpr ClipInfoStep kClipInfoSteps[] = {
     &FindPreface,
+    &ClassifyClip,
     &DescribeVideo,
     &DescribeAudio,
     &ReportAudioTotals,
