@@ -195,9 +195,9 @@ public:
     // The timeline track of the linked package's main essence (its edit rate is
     // the file's frame rate); null when none. Valid until CloseFile.
     const MXF::SDK::Metadata::Structural::TimelineTrack* GetMainTrack();
-    // The index table may serve the readers: the descriptor has one, and the file
-    // is not complete, or the table is speculative, or it holds segments that the
-    // library cannot read.
+    // The index table may serve the readers: the descriptor has one with entries,
+    // and the file is not complete, or the table is speculative, or it holds
+    // segments that the library cannot read.
     bool CanUseIndexTable();
 
     // The descriptor's recursive lock, for callers that make several reads as one

@@ -90,6 +90,7 @@ void CustomClipWrappedElementReader::MeasureLayout(std::uint32_t essenceBodySID)
     mPartition = partition;
     mBodySID = partition->pack().bodySID;
     mFirstElementOffset = firstElement;
+    mFirstKey = firstKey;
     mSoundElementOffset = soundOffset;
     mSoundElementStride = soundStride;
     mEditUnitSize = size;
@@ -98,6 +99,23 @@ void CustomClipWrappedElementReader::MeasureLayout(std::uint32_t essenceBodySID)
         mEditUnitSize -= kFirstEditUnitExtra;
         mLongerFirstEditUnit = true;
     }
+}
+
+bool CustomClipWrappedElementReader::LayoutHolds()
+{
+    if (!mPartition || mEditUnitSize == 0)
+        return false;
+    // The second edit unit, when the file has one, must lie where the layout
+    // puts it.
+    mPartition->rewind();
+    const std::uint64_t extra = mLongerFirstEditUnit ? kFirstEditUnitExtra : 0;
+    const std::uint64_t second = mFirstElementOffset + mEditUnitSize + extra;
+    if (!GotoBodyPosition(second))
+        return true;
+    std::unique_ptr<MXF::SDK::KLV::Packet> packet = mPartition->nextBodyKLV(1);
+    mPartition->rewind();
+    return !packet || (packet->keyAbsoluteOffset() == mPartition->bodyAbsoluteOffset() + second &&
+                       packet->key() == mFirstKey);
 }
 
 bool CustomClipWrappedElementReader::GotoBodyPosition(std::uint64_t position)
@@ -117,11 +135,18 @@ bool CustomClipWrappedVideoElementReader::nextEditUnit(std::uint64_t valueLimit,
         return GiveRecord(record);
     mPartition->rewind();
     const std::uint64_t extra = (mLongerFirstEditUnit && mPosition >= 1) ? kFirstEditUnitExtra : 0;
-    const bool placed = GotoBodyPosition(mFirstElementOffset + mEditUnitSize * mPosition + extra);
+    const std::uint64_t unitStart = mFirstElementOffset + mEditUnitSize * mPosition + extra;
+    const bool placed = GotoBodyPosition(unitStart);
     ++mPosition;
     if (!placed)
         return GiveRecord(record);
     std::unique_ptr<MXF::SDK::KLV::Packet> packet = mPartition->nextBodyKLV(valueLimit);
+    // The edit unit must begin where the layout says, with the element that
+    // began the first one: essence whose edit units differ in size is not read
+    // by this layout, and gives nothing rather than another unit's bytes.
+    if (!packet || packet->keyAbsoluteOffset() != mPartition->bodyAbsoluteOffset() + unitStart ||
+        packet->key() != mFirstKey)
+        return GiveRecord(record);
     while (packet && !IsPictureElementKey(packet.get())) {
         packet->value().discard();
         packet = mPartition->nextBodyKLV(valueLimit);
