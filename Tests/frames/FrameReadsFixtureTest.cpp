@@ -338,3 +338,21 @@ TEST_F(FrameReadsFixture, DataTrackPacketOfAnEditUnit)
     Open(plain)->ReadDataTrackPacket(packet, 0);
     EXPECT_FALSE(packet);
 }
+
+TEST(FrameGates, FirstSynchronousCallerMakesTheGateAndAReleaseOpensAndErasesIt)
+{
+    MediaFileDescriptor file(u"/nowhere.mxf", 0);
+    bool first = false;
+    const auto gate = file.TakeWaitingGate(7, first);
+    ASSERT_TRUE(gate && first);
+    EXPECT_FALSE(gate->IsOpen());
+    bool again = true;
+    EXPECT_EQ(file.TakeWaitingGate(7, again), gate);
+    EXPECT_FALSE(again);
+    // A caller that found its frame in the cache leaves no gate behind.
+    file.ReleaseWaitingGate(7);
+    EXPECT_TRUE(gate->IsOpen());
+    EXPECT_TRUE(file.WaitingGates().empty());
+    file.ReleaseWaitingGate(8);
+    EXPECT_TRUE(file.WaitingGates().empty());
+}
