@@ -58,6 +58,7 @@ void CustomClipWrappedElementReader::MeasureLayout(std::uint32_t essenceBodySID)
     std::uint64_t firstPictureLength = 0;
     bool picture = false;
     bool soundZero = false;
+    bool soundFirst = false;
     std::uint64_t soundOffset = 0;
     std::uint64_t soundStride = 0;
     for (;;) {
@@ -68,6 +69,7 @@ void CustomClipWrappedElementReader::MeasureLayout(std::uint32_t essenceBodySID)
         const int track = tracker.Observe(packet.get());
         if (track == 0) {
             soundZero = true;
+            soundFirst = !picture;
             soundOffset = packet->keyAbsoluteOffset() - body;
         } else if (track == 1 && soundZero) {
             soundStride = (packet->keyAbsoluteOffset() - soundOffset) - body;
@@ -93,6 +95,7 @@ void CustomClipWrappedElementReader::MeasureLayout(std::uint32_t essenceBodySID)
     mFirstKey = firstKey;
     mSoundElementOffset = soundOffset;
     mSoundElementStride = soundStride;
+    mSoundBeforePicture = soundFirst;
     mEditUnitSize = size;
     if (packet && packet->length() != firstPictureLength && firstPictureLength == packet->length() + kFirstEditUnitExtra &&
         mEditUnitSize > kFirstEditUnitExtra) {
@@ -165,8 +168,12 @@ bool CustomClipWrappedAudioElementReader::nextEditUnit(std::uint64_t valueLimit,
 {
     if (mPartition && mEditUnitSize != 0) {
         try {
+            // Sound measured after the longer picture of the first edit unit has
+            // those bytes in its offset already; sound measured before it has not.
+            const std::uint64_t extra =
+                mLongerFirstEditUnit && mSoundBeforePicture && mPosition >= 1 ? kFirstEditUnitExtra : 0;
             const std::uint64_t position =
-                mElementNumber * mSoundElementStride + mEditUnitSize * mPosition + mSoundElementOffset;
+                mElementNumber * mSoundElementStride + mEditUnitSize * mPosition + mSoundElementOffset + extra;
             if (GotoBodyPosition(position)) {
                 std::unique_ptr<MXF::SDK::KLV::Packet> packet = mPartition->nextBodyKLV(valueLimit);
                 if (packet)

@@ -44,6 +44,8 @@ protected:
     MXF::SDK::MXFIO::Partition* mPartition = nullptr;
     std::uint32_t mBodySID = 0;
     bool mLongerFirstEditUnit = false;
+    // Sound element 0 comes before the picture in an edit unit.
+    bool mSoundBeforePicture = false;
 
 private:
     void MeasureLayout(std::uint32_t essenceBodySID);
