@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "IndexTestFiles.h"
 #include "MXF/SDK/IndexTables/IndexSegmentData.h"
 #include "MXF/SDK/KLV/Packet.h"
 #include "OpenSupport.h"
+#include "essence/IRawFrameIndex.h"
 #include "file/MediaFileDescriptor.h"
 #include "fixtures/FixtureLayout.h"
 #include "fixtures/Mpeg2Samples.h"
@@ -355,4 +358,129 @@ TEST(FrameGates, FirstSynchronousCallerMakesTheGateAndAReleaseOpensAndErasesIt)
     EXPECT_TRUE(file.WaitingGates().empty());
     file.ReleaseWaitingGate(8);
     EXPECT_TRUE(file.WaitingGates().empty());
+}
+
+namespace {
+
+// A frame index of constant-size essence that answers frame f at 1000 f.
+class FakeFrameIndex : public Vexilo::IRawFrameIndex {
+public:
+    std::int64_t GetFrameCount() const override { return 10; }
+    bool GetFrameLocation(std::int64_t frame, std::uint64_t& size, std::uint64_t& offset,
+                          std::uint32_t& tag) const override
+    {
+        if (frame < 0 || frame >= 10)
+            return false;
+        size = 1000;
+        offset = 1000 * static_cast<std::uint64_t>(frame);
+        tag = 0;
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST(FrameLocation, ConstantSizeEssenceIsLocatedByItsFrameIndexAlone)
+{
+    // The file does not even exist: no element reader can have been asked.
+    MediaFileDescriptor file(u"/nowhere/constant.mxf", 100);
+    Vexilo::VideoInfo info;
+    info.mRawFrameIndex = std::make_shared<FakeFrameIndex>();
+    file.SetVideoInfo(info);
+    std::uint64_t size = 0, offset = 0;
+    ASSERT_EQ(file.LocateFrame(nullptr, 103, size, offset), Vexilo::kFrameFound);
+    EXPECT_EQ(size, 1000u);
+    EXPECT_EQ(offset, 3000u);
+    EXPECT_EQ(file.LocateFrame(nullptr, 99, size, offset), Vexilo::kFrameNotReachable);
+    EXPECT_EQ(file.LocateFrame(nullptr, 110, size, offset), Vexilo::kFrameNotReachable);
+}
+
+TEST_F(FrameReadsFixture, ConstantSizeDurationSumsTheEssencePartitions)
+{
+    FixtureSpec spec;
+    spec.editUnits = 25;
+    spec.picture = VexiloFixtures::PictureKind::Mpeg2Intra;
+    spec.index = IndexKind::CBE;
+    spec.indexPlace = VexiloFixtures::IndexPlace::Header;
+    spec.editUnitsPerBodyPartition = 10;
+    const auto path = mDir / "cbr.mxf";
+    VexiloFixtures::WriteFixture(path, spec);
+    auto file = Open(path);
+    ASSERT_NE(file->GetCBRBytesPerEditUnit(), 0u);
+    std::int64_t duration = 0;
+    ASSERT_EQ(file->GetDuration(duration), Vexilo::kFrameFound);
+    EXPECT_EQ(duration, 25);
+}
+
+TEST_F(FrameReadsFixture, IndexEntryPastEveryBodyGivesNoFrame)
+{
+    // The last entry of the index points beyond the essence of the last body:
+    // no partition holds it, and no other frame is given in its place.
+    FixtureSpec spec = LongGopFile(20);
+    spec.editUnitsPerBodyPartition = 10;
+    auto fixture = VexiloFixtures::BuildFixture(spec);
+    PatchSegments(fixture, [](MXF::SDK::IndexTables::IndexSegmentData& data, std::size_t) {
+        if (!data.entries.empty() && data.startPosition + static_cast<std::int64_t>(data.entries.size()) == 20)
+            data.entries.back().streamOffset += 100000;
+    });
+    const auto path = mDir / "past.mxf";
+    WriteBytes(path, fixture.bytes);
+    auto table = OpenTable(path, false);
+    OpenFile reader(path);
+    std::uint8_t flags = 0;
+    std::uint32_t distance = 0;
+    EXPECT_TRUE(table->GetVideoPacket(*reader.reader, 18, flags, distance));
+    EXPECT_FALSE(table->GetVideoPacket(*reader.reader, 19, flags, distance));
+}
+
+TEST_F(FrameReadsFixture, ConcurrentReadsOfOneFileGiveTheirOwnBytes)
+{
+    FixtureSpec spec = LongGopFile(25);
+    spec.ancTrack = true;
+    const auto path = mDir / "shared.mxf";
+    const auto layout = VexiloFixtures::WriteFixture(path, spec);
+    const auto pictures = PictureElements(layout);
+    auto file = Open(path);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const std::size_t p = static_cast<std::size_t>((t * 7 + i) % 25);
+                switch ((t + i) % 4) {
+                case 0: {
+                    std::vector<std::uint8_t> bytes;
+                    std::uint64_t size = 0;
+                    if (file->ReadCompressedFrame(static_cast<std::int64_t>(p), bytes, size) != Vexilo::kFrameFound ||
+                        size != pictures[p].valueLength)
+                        ++wrong;
+                    break;
+                }
+                case 1: {
+                    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(pictures[p].valueLength));
+                    if (file->RawMediaRead(bytes.data(), bytes.size(), pictures[p].valueOffset) != Vexilo::kFrameFound ||
+                        bytes != VexiloFixtures::LongGopFrames()[p % VexiloFixtures::LongGopFrames().size()].bytes)
+                        ++wrong;
+                    break;
+                }
+                case 2: {
+                    std::int64_t duration = 0;
+                    if (file->GetDuration(duration) != Vexilo::kFrameFound || duration != 25)
+                        ++wrong;
+                    break;
+                }
+                default: {
+                    std::unique_ptr<MXF::SDK::KLV::Packet> packet;
+                    file->ReadDataTrackPacket(packet, p);
+                    if (!packet)
+                        ++wrong;
+                    break;
+                }
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
