@@ -484,3 +484,38 @@ TEST_F(FrameReadsFixture, ConcurrentReadsOfOneFileGiveTheirOwnBytes)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+TEST_F(FrameReadsFixture, IndexBasedAudioReaderReadsEachTracksElement)
+{
+    FixtureSpec spec = LongGopFile(12);
+    spec.sound = {{2, 24}, {1, 16}};
+    const auto path = mDir / "audio.mxf";
+    const auto layout = VexiloFixtures::WriteFixture(path, spec);
+    auto table = OpenTable(path, false);
+    OpenFile file(path);
+    auto reader = std::shared_ptr<Vexilo::CustomReader>(std::move(file.reader));
+    for (std::uint32_t track = 0; track < 2; ++track) {
+        SCOPED_TRACE(track);
+        const std::uint32_t number = layout.tracks[1 + track].trackNumber;
+        std::vector<std::uint64_t> offsets;
+        for (const auto& e : layout.elements)
+            if (e.trackNumber == number)
+                offsets.push_back(e.keyOffset);
+        ASSERT_EQ(offsets.size(), 12u);
+        // From edit unit 2 of the file on.
+        Vexilo::CustomIndexBasedAudioElementReader audio(reader, table, 2);
+        audio.SetElementNumber(track);
+        for (std::size_t p = 0; p < 10; ++p) {
+            MXF::SDK::MXFIO::ElementRecord record;
+            ASSERT_TRUE(audio.nextEditUnit(0, record)) << p;
+            EXPECT_EQ(record.packet->keyAbsoluteOffset(), offsets[p + 2]) << p;
+        }
+        MXF::SDK::MXFIO::ElementRecord record;
+        EXPECT_FALSE(audio.nextEditUnit(0, record));
+        // At the table's duration: nothing, and the position stays.
+        audio.seek(12);
+        EXPECT_FALSE(audio.nextEditUnit(0, record));
+        EXPECT_FALSE(record.packet);
+        EXPECT_EQ(audio.Position(), 12u);
+    }
+}
