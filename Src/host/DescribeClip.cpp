@@ -118,7 +118,7 @@ std::int64_t MeasureFileData(const ParentMediaContainer& container, MediaFileDes
     layout.mConstantEditUnitBytes = primary.GetCBRBytesPerEditUnit();
     layout.mFirstFrameOffset = essence ? essence->mFirstFrameFileOffset : 0;
     std::uint64_t frameSize = 0, frameOffset = 0;
-    if (primary.GetWrappingKind() == 0 && GetSDKFrameInfo(primary, 1, frameSize, frameOffset) == kFrameFound)
+    if (primary.GetWrappingKind() == 0 && primary.GetSDKFrameInfo(1, frameSize, frameOffset) == kFrameFound)
         layout.mSecondFrameOffset = frameOffset;
     layout.mGrowing = primary.IsGrowing();
     return EstimateFramesFromFileSize(layout);
@@ -134,14 +134,14 @@ std::int64_t DurationTheEssenceHolds(MediaFileDescriptor& file, std::int64_t dec
         return declared;
     std::int64_t measured = 0;
     if (file.GetCBRBytesPerEditUnit() != 0) {
-        if (GetDuration(file, measured) == kFrameFound && measured > 0 && measured < declared)
+        if (file.GetDuration(measured) == kFrameFound && measured > 0 && measured < declared)
             return measured;
         return declared;
     }
     const MediaFileDescriptor::DataSourcePtr source = file.GetDataSource();
     if (source && static_cast<std::uint64_t>(declared) <= source->SizeOnDisk())
         return declared;
-    if (GetDuration(file, measured) == kFrameFound && measured > 0 && measured < declared)
+    if (file.GetDuration(measured) == kFrameFound && measured > 0 && measured < declared)
         return measured;
     return -1;
 }
@@ -431,7 +431,7 @@ InfoOutcome MeasureOpenEndedDuration(ClipInfoState& s)
         duration = MeasureFileData(Container(s), primary, essence, s.mVideo);
     } else if (primary.HasFooter()) {
         std::int64_t measured = 0;
-        if (GetDuration(primary, measured) == kFrameFound)
+        if (primary.GetDuration(measured) == kFrameFound)
             duration = measured;
     } else {
         duration = MeasureFileData(Container(s), primary, essence, s.mVideo);
