@@ -1,26 +1,24 @@
 // vexilo-host: loads the plug-in the way a host does and drives its selectors
 // for one file, printing what happened.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "FileInfoCommand.h"
-#include "RecordBuilders.h"
-#include "TestHost.h"
 #include "Tolvar/DirectoryRegistry.h"
 #include "brellcore/debug/DebugDatabase.h"
-#include "brellcore/debug/Trace.h"
 #include "brellcore/text/Unicode.h"
-#include "hostsdk/FileRecords.h"
+#include "commands/InfoCommand.h"
+#include "commands/FramesCommand.h"
+#include "commands/OpenCommand.h"
 #include "hostsdk/ResultCodes.h"
-#include "hostsdk/Selectors.h"
+#include "testhost/TestHost.h"
+#include "testhost/TraceCapture.h"
 
 namespace {
 
@@ -35,7 +33,56 @@ struct Options {
     std::string command;
     std::string file;
     bool json = false;
+    std::vector<std::string> commandArguments;
 };
+
+// One command of the tool: its name, whether the tool announces the loaded
+// plug-in on standard output before it runs, how many arguments one of its own
+// options takes (0: not an option of the command), the check of its own
+// arguments before anything is loaded, and the command itself.
+struct Command {
+    const char* name;
+    bool banner;
+    int (*optionWidth)(const std::string& option, const char* next);
+    bool (*check)(const std::vector<std::string>& arguments, std::string& error);
+    int (*run)(VexiloHost::TestHost& host, const VexiloHost::CommandOptions& options);
+};
+
+int NoOptions(const std::string&, const char*) { return 0; }
+bool NoArguments(const std::vector<std::string>& arguments, std::string&) { return arguments.empty(); }
+bool CheckFramesArguments(const std::vector<std::string>& arguments, std::string& error)
+{
+    VexiloHost::FramesOptions options;
+    return VexiloHost::ParseFramesArguments(arguments, options, error);
+}
+
+int FramesOptionWidth(const std::string& option, const char* next)
+{
+    for (const char* flag : {"--reverse"})
+        if (option == flag)
+            return 1;
+    if (option == "--md5")
+        return next && std::string(next) == "bgra" ? 2 : 1;
+    for (const char* valued : {"--range", "--random", "--seed", "--threads", "--format", "--out", "--matrix",
+                               "--color-range"})
+        if (option == valued)
+            return 2;
+    return 0;
+}
+
+constexpr Command kCommands[] = {
+    {"info", true, NoOptions, NoArguments, VexiloHost::RunFileInfoCommand},
+    {"open", true, NoOptions, NoArguments, VexiloHost::RunOpenCommand},
+    {"frames", false, FramesOptionWidth, CheckFramesArguments, VexiloHost::RunFramesCommand},
+};
+
+const Command* FindCommand(const std::string& name)
+{
+    for (const Command& command : kCommands)
+        if (name == command.name)
+            return &command;
+    return nullptr;
+}
 
 void PrintUsage(std::FILE* to)
 {
@@ -49,6 +96,14 @@ void PrintUsage(std::FILE* to)
                  "commands:\n"
                  "  info FILE   open FILE and report what it holds (--json: as one JSON object)\n"
                  "  open FILE   open FILE, report its files and segments, and close it again\n"
+                 "  frames FILE [--range A-B | --random N [--seed S] | --reverse] [--threads T]\n"
+                 "              [--format FOURCC] [--out DIR] [--md5 [bgra] [--matrix bt601|bt709|bt2020]\n"
+                 "              [--color-range tv|pc]]\n"
+                 "              ask for frames of FILE (0-based, display order; all by default) as a host\n"
+                 "              does and print one line a frame in frame order: its format and size, or\n"
+                 "              with --md5 its MD5 in libav's planar layout of the format (bgra: of 8-bit\n"
+                 "              BGRA converted from it); --out DIR writes NNNNNN.png (NNNNNN.bin for\n"
+                 "              streams such as @MIX)\n"
                  "\n"
                  "options:\n"
                  "  --plugin PATH            the plug-in library to load\n"
@@ -95,6 +150,13 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
         } else if (argument == "--help" || argument == "-h") {
             PrintUsage(stdout);
             std::exit(0);
+        } else if (const Command* command = positional.empty() ? nullptr : FindCommand(positional[0]);
+                   command && argument.size() > 1 && argument[0] == '-' &&
+                   command->optionWidth(argument, i + 1 < argc ? argv[i + 1] : nullptr) > 0) {
+            const int width = command->optionWidth(argument, i + 1 < argc ? argv[i + 1] : nullptr);
+            for (int k = 0; k < width && i < argc; ++k)
+                options.commandArguments.push_back(argv[i++]);
+            --i;
         } else if (argument.size() > 1 && argument[0] == '-') {
             error = "unknown option " + argument;
             return false;
@@ -108,94 +170,49 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
     }
     options.command = positional[0];
     options.file = positional[1];
-    if (options.command != "info" && options.command != "open") {
+    const Command* command = FindCommand(options.command);
+    if (!command) {
         error = "unknown command " + options.command;
         return false;
     }
-    return true;
+    return command->check(options.commandArguments, error);
 }
 
-// What the plug-in traced about the clip it opened, and the lines the user
-// asked to see on standard error.
-class OpenTrace {
+// Writes the trace lines the user asked for (--trace) to standard error, for
+// the whole run: commands raise levels for what they read themselves, and the
+// lines above the user's levels stay quiet.
+class UserTraceEcho {
 public:
-    static constexpr int kClipLevel = 6;
-
-    explicit OpenTrace(const Options& options) : mUserLevel(0)
+    explicit UserTraceEcho(const Options& options)
+        : mCapture([this](const VexiloHost::TracedLine& line) { Take(line); })
     {
-        for (const auto& [category, level] : options.traces)
-            if (category == "Vexilo")
-                mUserLevel = level;
-        mEcho = !options.traces.empty();
-        brellcore::debug::SetTraceLevel("Vexilo", std::max(mUserLevel, kClipLevel));
-        brellcore::debug::SetTraceSink([this](const std::string& line) { Take(line); });
-    }
-    ~OpenTrace()
-    {
-        brellcore::debug::SetTraceSink(nullptr);
-        brellcore::debug::SetTraceLevel("Vexilo", mUserLevel);
-    }
-
-    // The texts of the plug-in's clip lines ("Opened clip: ...", "Segment ...").
-    std::vector<std::string> ClipLines() const
-    {
-        std::lock_guard<std::mutex> lock(mLock);
-        return mClipLines;
+        for (const auto& [category, level] : options.traces) {
+            mLevels[category] = level;
+            mCapture.Enable(category, level);
+        }
     }
 
 private:
-    void Take(const std::string& line)
+    void Take(const VexiloHost::TracedLine& line) const
     {
-        const std::string marker = "> <Vexilo> <" + std::to_string(kClipLevel) + "> ";
-        const std::size_t at = line.find(marker);
-        if (at != std::string::npos) {
-            std::string text = line.substr(at + marker.size());
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                text.pop_back();
-            if (text.rfind("Opened clip: ", 0) == 0 || text.rfind("Segment ", 0) == 0) {
-                std::lock_guard<std::mutex> lock(mLock);
-                mClipLines.push_back(text);
-            }
+        if (mLevels.empty())
+            return;
+        if (!line.category.empty()) {
+            const auto wanted = mLevels.find(line.category);
+            if (wanted == mLevels.end() || line.level > wanted->second)
+                return;
         }
-        if (mEcho && (line.find("> <Vexilo> <") == std::string::npos || LevelOf(line) <= mUserLevel))
-            std::fputs(line.c_str(), stderr);
-    }
-    static int LevelOf(const std::string& line)
-    {
-        const std::size_t at = line.find("> <Vexilo> <");
-        return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + 12);
+        std::fputs(line.line.c_str(), stderr);
     }
 
-    int mUserLevel;
-    bool mEcho;
-    mutable std::mutex mLock;
-    std::vector<std::string> mClipLines;
+    std::map<std::string, int> mLevels;
+    VexiloHost::TraceCapture mCapture;  // last, so it ends before the levels it reads
 };
 
 bool Readable(const std::string& file)
 {
     std::ifstream stream(file, std::ios::binary);
     return static_cast<bool>(stream);
-}
-
-void ReportRefusedOpen(const std::string& file, std::int32_t answer)
-{
-    std::fflush(stdout);
-    switch (answer) {
-    case hostsdk::kResultBadFile:
-        std::fprintf(stderr, "vexilo-host: %s is not an MXF file the plug-in can open, or it is damaged (answer %d)\n",
-                     file.c_str(), answer);
-        break;
-    case hostsdk::kResultSegmentFailed:
-        std::fprintf(stderr,
-                     "vexilo-host: %s could not be opened as MXF: a file of the clip is not MXF or is damaged "
-                     "(answer %d)\n",
-                     file.c_str(), answer);
-        break;
-    default:
-        std::fprintf(stderr, "vexilo-host: the open of %s failed (answer %d)\n", file.c_str(), answer);
-        break;
-    }
 }
 
 int Run(const Options& options)
@@ -214,8 +231,7 @@ int Run(const Options& options)
     brellcore::debug::DebugDatabase& settings = brellcore::debug::DebugDatabase::Instance();
     for (const auto& [key, value] : options.settings)
         settings.SetEntry(key, value);
-    for (const auto& [category, level] : options.traces)
-        brellcore::debug::SetTraceLevel(category, level);
+    UserTraceEcho echo(options);
 
     const std::string pluginPath =
         options.plugin.empty() ? VexiloHost::PluginLibrary::BesideExecutable("vexilo.so") : options.plugin;
@@ -230,38 +246,14 @@ int Run(const Options& options)
                      init);
         return kExitFailure;
     }
-    if (!options.json)
+    const Command& command = *FindCommand(options.command);
+    if (!options.json && command.banner)
         std::printf("vexilo-host: loaded the plug-in %s; it initialised (answer %d)\n", pluginPath.c_str(), init);
-    if (options.command == "info") {
-        const int exitCode = VexiloHost::RunFileInfoCommand(host, options.file, options.json);
-        host.Shutdown();
-        return exitCode;
-    }
-
-    const std::filesystem::path absolute = std::filesystem::absolute(options.file, ignored);
-    VexiloHost::OpenRequest open(brellcore::text::UTF8to16(absolute.string()));
-    std::int32_t opened = 0;
-    std::vector<std::string> clipLines;
-    {
-        OpenTrace trace(options);
-        opened = host.Call(hostsdk::kSelectorOpenFile, open.Result().Argument(), open.Record().Argument());
-        clipLines = trace.ClipLines();
-    }
-    int exitCode = 0;
-    if (opened == hostsdk::kResultSuccess && open.Importer()) {
-        std::printf("vexilo-host: opened %s\n", options.file.c_str());
-        const std::uint64_t reference = open.Record().Read<std::uint64_t>(hostsdk::OpenRecord::kFileReference);
-        std::printf("  files open: %lld\n", static_cast<long long>(host.FileManager().LastOpenFileCount(reference)));
-        for (const std::string& line : clipLines)
-            std::printf("  %s\n", line.c_str());
-        const std::int32_t quieted = host.Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(open.Importer()));
-        const std::int32_t closed = host.Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(open.Importer()));
-        std::printf("vexilo-host: quieted (answer %d) and closed (answer %d) %s\n", quieted, closed,
-                    options.file.c_str());
-    } else {
-        ReportRefusedOpen(options.file, opened);
-        exitCode = kExitFailure;
-    }
+    VexiloHost::CommandOptions commandOptions;
+    commandOptions.file = options.file;
+    commandOptions.json = options.json;
+    commandOptions.arguments = options.commandArguments;
+    const int exitCode = command.run(host, commandOptions);
     host.Shutdown();
     return exitCode;
 }
