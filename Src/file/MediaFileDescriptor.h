@@ -30,8 +30,8 @@ class AsyncFileReader;
 
 namespace Vexilo {
 
-class CompleteFrameWalk;
 class EssenceDescriptor;
+class CompleteFrameWalk;
 class IndexTable;
 
 // Answers of the frame operations of a media file.
@@ -146,10 +146,6 @@ public:
     TimecodeRecord GetTimecodeRecord() const;
     void SetTimecodeRecord(const TimecodeRecord& record);
 
-    // The count of complete frames of a file without a usable index, kept so that
-    // the next count goes on where the last one stopped.
-    std::shared_ptr<CompleteFrameWalk> GetFrameWalk() const;
-    void SetFrameWalk(std::shared_ptr<CompleteFrameWalk> walk);
     // Frame location and frame reads (MediaFileDescriptorFrames.cpp). Clip frames
     // count from the start of the clip; frames "within the file" count from the
     // file's first edit unit (the clip frame less the descriptor's start frame).
@@ -220,6 +216,10 @@ public:
     // whose own decode files nothing for the frame (it was in the cache
     // already), so that no gate is left waiting for a decode that never comes.
     void ReleaseWaitingGate(std::int64_t frame);
+    // The count of complete frames of a file without a usable index, kept so that
+    // the next count goes on where the last one stopped.
+    std::shared_ptr<CompleteFrameWalk> GetFrameWalk() const;
+    void SetFrameWalk(std::shared_ptr<CompleteFrameWalk> walk);
 
     // The read buffer size from "Vexilo.ReadBlockSizeinKB": a multiple of 64 KiB,
     // at least 64 KiB and never more than a data source accepts.
@@ -272,7 +272,6 @@ private:
     std::atomic<bool> mComplete{false};
     std::atomic<std::uint32_t> mCBRBytesPerEditUnit{0};
     std::atomic<bool> mFailSafeMode{false};
-    std::shared_ptr<CompleteFrameWalk> mFrameWalk;
     // The frame readers, made on first use and dropped by CloseFile; guarded by
     // the lock. The header metadata they point into is held with them.
     SharedPartitionMetadata mFrameReadersMetadata;
@@ -280,6 +279,7 @@ private:
     std::unique_ptr<MXF::SDK::MXFIO::ElementReader> mVideoElementReader;
     VideoReaderKind mVideoElementReaderKind = VideoReaderKind::kNone;
     std::map<std::uint32_t, std::shared_ptr<MXF::SDK::MXFIO::ContentStorageReader>> mContentStorageReaders;
+    std::shared_ptr<CompleteFrameWalk> mFrameWalk;
 };
 
 using MediaFileDescriptorPtr = std::shared_ptr<MediaFileDescriptor>;
