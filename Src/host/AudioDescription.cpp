@@ -193,6 +193,7 @@ std::int32_t GetAudioInfo(const MediaFileDescriptorPtr& file, const std::shared_
             return kAudioMetadataUnusable;
 
         std::uint32_t total = 0;
+        AudioInfo declared;  // the first accepted track as its descriptor gives it
         for (std::uint32_t i = 0;; ++i) {
             const Structural::EssenceContainerData* container = GetEssenceContainerData(i, preface);
             if (!container)
@@ -258,6 +259,14 @@ std::int32_t GetAudioInfo(const MediaFileDescriptorPtr& file, const std::shared_
                                         x.mSampleCount))
                     continue;
 
+                // Tracks agree by what they declare; only an accepted track is
+                // located in the file.
+                if (total == 0) {
+                    info = x;
+                    declared = x;
+                } else if (!SameRateAndLayout(x, declared)) {
+                    continue;
+                }
                 AudioTrackRow row;
                 row.mContainerIndex = i;
                 row.mTrackIndex = j;
@@ -267,13 +276,9 @@ std::int32_t GetAudioInfo(const MediaFileDescriptorPtr& file, const std::shared_
                     // The clip holds the whole track: fewer samples in it than
                     // declared means the rest is not written yet.
                     const std::int64_t present = LocateClipWrappedSound(*file, x, coding, x.mChannelCount, row);
-                    if (present >= 0 && present < x.mSampleCount)
-                        x.mSampleCount = present;
+                    if (present >= 0 && present < info.mSampleCount)
+                        info.mSampleCount = present;
                 }
-                if (total == 0)
-                    info = x;
-                else if (!SameRateAndLayout(x, info))
-                    continue;
                 info.mTracks.push_back(row);
                 total += x.mChannelCount;
             }

@@ -235,6 +235,9 @@ std::int32_t DescribeClip(ClipInfoRequest& request, const void* accessRecord, vo
     video.mOperationalPatternKind = operationalPatternKind;
     TimecodeRecord timecode;
     ClipTiming timing;
+    // Whether the video gave the clip its name; the audio's name is written only
+    // when it did not. The record's own field is not read for this: it holds
+    // whatever the host left there until the plug-in writes it.
     bool clipNameWritten = false;
     const MediaSegmentList segments = container.GetSegments();
 
@@ -358,6 +361,9 @@ std::int32_t DescribeClip(ClipInfoRequest& request, const void* accessRecord, vo
     }
 
     // A clip without a footer, or whose length is not known, is measured now.
+    // Only a clip with video: without it there is no frame rate to measure with
+    // (the estimate from the file size answers 0 for it, and a length counted in
+    // the sound's edit units is no frame count).
     const EssenceDescriptor* essence = request.mImporter.mEssenceDescriptor.get();
     if (hasVideo && (ReadField<std::int64_t>(record, Record::kFileDataSize) < 0 || !primary->HasFooter())) {
         std::int64_t duration = ReadField<std::int64_t>(record, Record::kFileDataSize);
