@@ -224,6 +224,9 @@ struct ClipInfoState {
     VideoInfo mVideo{};
     TimecodeRecord mTimecode{};
     ClipTiming mTiming{};
+    // Whether the video gave the clip its name; the audio's name is written only
+    // when it did not. The record's own field is not read for this: it holds
+    // whatever the host left there until the plug-in writes it.
     bool mClipNameWritten = false;
     std::uint32_t mBytesPerSample = 0;
     bool mHasVideo = false;  // as the record reports them
@@ -404,6 +407,9 @@ InfoOutcome SettleSpannedDuration(ClipInfoState& s)
 }
 
 // A clip without a footer, or whose length is not known, is measured now.
+// Only a clip with video: without it there is no frame rate to measure with
+// (the estimate from the file size answers 0 for it, and a length counted in
+// the sound's edit units is no frame count).
 InfoOutcome MeasureOpenEndedDuration(ClipInfoState& s)
 {
     MediaFileDescriptor& primary = *s.mPrimary;
