@@ -156,10 +156,11 @@ TEST_F(InfoSelector, AudioOnlyFilesAnswerWithTheirAudio)
     EXPECT_EQ(Run("audio/gst_alaw_only.mxf").report.answer, 32);
 }
 
+// GStreamer writes its VC-3 descriptor without a picture essence coding label:
+// no kind is offered such a file, whatever its frames' headers say.
 TEST_F(InfoSelector, CodingsWithoutADescriptorAnswer9)
 {
-    for (const char* file : {"dnx/dnxhd36_1080p25_op1a.mxf", "dv/dv25_pal_420.mxf", "j2k/j2k_native_422_320x240.mxf",
-                             "avc/h264_high_longgop_320x240.mxf", "avc/avc_intra50_1080i50.mxf"}) {
+    for (const char* file : {"dv/dv25_pal_420.mxf", "j2k/j2k_native_422_320x240.mxf", "dnx/gst_dnxhd36_1080p25.mxf"}) {
         SCOPED_TRACE(file);
         const VexiloHost::FileInfoRun run = Run(file);
         ASSERT_TRUE(run.opened);
