@@ -1,6 +1,6 @@
-#include "UsageReportingSuiteHost.h"
+#include "testhost/UsageReportingSuiteHost.h"
 
-#include "BasicSuiteHost.h"
+#include "testhost/BasicSuiteHost.h"
 #include "hostsdk/SuiteNames.h"
 
 namespace VexiloHost {

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "GuardedRecord.h"
+#include "testhost/GuardedRecord.h"
 #include "hostsdk/StandardParameters.h"
 
 namespace VexiloHost {

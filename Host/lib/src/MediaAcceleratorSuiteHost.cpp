@@ -1,9 +1,9 @@
-#include "MediaAcceleratorSuiteHost.h"
+#include "testhost/MediaAcceleratorSuiteHost.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "BasicSuiteHost.h"
+#include "testhost/BasicSuiteHost.h"
 #include "hostsdk/SuiteNames.h"
 
 namespace VexiloHost {

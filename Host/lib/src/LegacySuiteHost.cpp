@@ -1,6 +1,6 @@
-#include "LegacySuiteHost.h"
+#include "testhost/LegacySuiteHost.h"
 
-#include "BasicSuiteHost.h"
+#include "testhost/BasicSuiteHost.h"
 #include "hostsdk/SuiteNames.h"
 
 namespace VexiloHost {

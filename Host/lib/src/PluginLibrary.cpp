@@ -1,4 +1,4 @@
-#include "PluginLibrary.h"
+#include "testhost/PluginLibrary.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

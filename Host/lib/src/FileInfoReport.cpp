@@ -1,4 +1,4 @@
-#include "FileInfoReport.h"
+#include "testhost/FileInfoReport.h"
 
 #include <cstdio>
 #include <sstream>

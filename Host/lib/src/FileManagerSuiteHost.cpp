@@ -1,6 +1,6 @@
-#include "FileManagerSuiteHost.h"
+#include "testhost/FileManagerSuiteHost.h"
 
-#include "BasicSuiteHost.h"
+#include "testhost/BasicSuiteHost.h"
 #include "hostsdk/SuiteNames.h"
 
 namespace VexiloHost {

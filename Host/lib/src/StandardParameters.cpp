@@ -1,9 +1,9 @@
-#include "StandardParameters.h"
+#include "testhost/StandardParameters.h"
 
 #include <atomic>
 #include <cstdlib>
 
-#include "BasicSuiteHost.h"
+#include "testhost/BasicSuiteHost.h"
 
 namespace VexiloHost {
 namespace {

@@ -1,12 +1,12 @@
-#include "TestHost.h"
+#include "testhost/TestHost.h"
 
 #include <cstdlib>
 
-#include "FileManagerSuiteHost.h"
-#include "LegacySuiteHost.h"
-#include "MediaAcceleratorSuiteHost.h"
-#include "RecordBuilders.h"
-#include "UsageReportingSuiteHost.h"
+#include "testhost/FileManagerSuiteHost.h"
+#include "testhost/LegacySuiteHost.h"
+#include "testhost/MediaAcceleratorSuiteHost.h"
+#include "testhost/RecordBuilders.h"
+#include "testhost/UsageReportingSuiteHost.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "hostsdk/Selectors.h"
 

@@ -1,4 +1,4 @@
-#include "GuardedRecord.h"
+#include "testhost/GuardedRecord.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "BasicSuiteHost.h"
-#include "FileManagerSuiteHost.h"
-#include "GuardedRecord.h"
-#include "PluginLibrary.h"
-#include "StandardParameters.h"
+#include "testhost/BasicSuiteHost.h"
+#include "testhost/FileManagerSuiteHost.h"
+#include "testhost/GuardedRecord.h"
+#include "testhost/PluginLibrary.h"
+#include "testhost/StandardParameters.h"
 
 namespace VexiloHost {
 

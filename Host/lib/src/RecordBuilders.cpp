@@ -1,4 +1,4 @@
-#include "RecordBuilders.h"
+#include "testhost/RecordBuilders.h"
 
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/ImporterInfoRecord.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "GuardedRecord.h"
+#include "testhost/GuardedRecord.h"
 
 namespace VexiloHost {
 

@@ -1,4 +1,4 @@
-#include "BasicSuiteHost.h"
+#include "testhost/BasicSuiteHost.h"
 
 namespace VexiloHost {
 
