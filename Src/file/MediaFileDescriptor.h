@@ -232,6 +232,7 @@ private:
     VideoReaderKind ChooseVideoReaderKind();
     std::unique_ptr<MXF::SDK::MXFIO::ElementReader> MakeVideoElementReaderLocked(VideoReaderKind kind);
     void DropFrameReadersLocked();
+    SharedPartitionMetadata FrameReadersMetadataLocked();
 
     const std::u16string mPath;
     ReaderPtr mReader;
