@@ -13,6 +13,7 @@
 #include "Tolvar/DirectoryRegistry.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "brellcore/text/Unicode.h"
+#include "commands/AudioCommand.h"
 #include "commands/InfoCommand.h"
 #include "commands/OpenCommand.h"
 #include "hostsdk/ResultCodes.h"
@@ -32,16 +33,21 @@ struct Options {
     std::string command;
     std::string file;
     bool json = false;
+    std::vector<std::string> commandArguments;
 };
 
 // One command of the tool.
 struct Command {
     const char* name;
     int (*run)(VexiloHost::TestHost& host, const VexiloHost::CommandOptions& options);
+    // Whether an option is one of the command's own and takes a value; null for
+    // a command without options of its own.
+    bool (*ownOption)(const std::string& option, bool& takesValue);
 };
 constexpr Command kCommands[] = {
-    {"info", VexiloHost::RunFileInfoCommand},
-    {"open", VexiloHost::RunOpenCommand},
+    {"info", VexiloHost::RunFileInfoCommand, nullptr},
+    {"open", VexiloHost::RunOpenCommand, nullptr},
+    {"audio", VexiloHost::RunAudioCommand, VexiloHost::IsAudioOption},
 };
 
 const Command* FindCommand(const std::string& name)
@@ -64,6 +70,10 @@ void PrintUsage(std::FILE* to)
                  "commands:\n"
                  "  info FILE   open FILE and report what it holds (--json: as one JSON object)\n"
                  "  open FILE   open FILE, report its files and segments, and close it again\n"
+                 "  audio FILE [--out OUT.wav] [--md5] [--channels A-B] [--range FROM-TO]\n"
+                 "              read FILE's audio as a host does: --md5 prints \"CHANNELS SAMPLES MD5\" of the\n"
+                 "              selected channels (0-based, both ends included; default all), --out writes\n"
+                 "              them as a WAV file; --range in sample frames, 0-based, TO excluded\n"
                  "\n"
                  "options:\n"
                  "  --plugin PATH            the plug-in library to load\n"
@@ -111,8 +121,20 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             PrintUsage(stdout);
             std::exit(0);
         } else if (argument.size() > 1 && argument[0] == '-') {
-            error = "unknown option " + argument;
-            return false;
+            // Options of the command named before them.
+            const Command* command = positional.empty() ? nullptr : FindCommand(positional.front());
+            bool commandTakesValue = false;
+            if (!command || !command->ownOption || !command->ownOption(argument, commandTakesValue)) {
+                error = "unknown option " + argument;
+                return false;
+            }
+            if (commandTakesValue && i + 1 >= argc) {
+                error = argument + " needs a value";
+                return false;
+            }
+            options.commandArguments.push_back(argument);
+            if (commandTakesValue)
+                options.commandArguments.push_back(argv[++i]);
         } else {
             positional.push_back(argument);
         }
@@ -203,6 +225,7 @@ int Run(const Options& options)
     VexiloHost::CommandOptions commandOptions;
     commandOptions.file = options.file;
     commandOptions.json = options.json;
+    commandOptions.arguments = options.commandArguments;
     const int exitCode = FindCommand(options.command)->run(host, commandOptions);
     host.Shutdown();
     return exitCode;

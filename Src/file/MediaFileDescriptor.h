@@ -306,6 +306,8 @@ private:
         std::unique_ptr<MXF::SDK::MXFIO::ElementReader> mReader;
     };
     AudioReaderKind mAudioElementReaderKind = AudioReaderKind::kNone;
+    // Set while edit units the index does not reach are read by the library's readers.
+    bool mAudioLibraryReadersOnly = false;
     std::unique_ptr<MXF::SDK::MXFIO::ElementReader> mAudioElementReader;
     std::vector<TrackAudioReader> mTrackAudioReaders;
     // Scratch of the audio reads (one track's samples, raw AES3 or A-law bytes).

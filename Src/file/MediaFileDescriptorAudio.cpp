@@ -132,6 +132,20 @@ std::int32_t MediaFileDescriptor::ReadAudio(std::uint64_t, std::int64_t position
         samplesRead = 0;
         return kNoAudio;
     }
+    // Edit units that the index does not reach yet (a file cut short or still being
+    // written, whose index segments come later or never) are read by the library's
+    // readers, which walk the essence that is there.
+    const std::uint32_t read = static_cast<std::uint32_t>(samplesRead);
+    if (result == kAudioRead && read < count && mAudioElementReaderKind == AudioReaderKind::kIndexBased) {
+        const std::uint64_t frameBytes = static_cast<std::uint64_t>(BytesPerSample(mAudioInfo)) * mAudioInfo.mChannelCount;
+        GetAudioSamplePosition(position + read, editUnit, offset);
+        mAudioLibraryReadersOnly = true;
+        std::int32_t more = 0;
+        const std::int32_t rest = ReadSDKAudio(editUnit, offset, count - read, buffer + frameBytes * read, more);
+        mAudioLibraryReadersOnly = false;
+        if (rest == kAudioRead && more > 0)
+            samplesRead += more;
+    }
     return result;
 }
 
@@ -278,7 +292,9 @@ MXFIO::ElementReader* MediaFileDescriptor::GetAudioElementReader(std::int32_t ro
     // The plug-in's own readers serve every row; the choice follows what the
     // file is now (an index may have become usable since the last read).
     AudioReaderKind kind = AudioReaderKind::kNone;
-    if (CanUseIndexTable() && GetIndexTable())
+    if (mAudioLibraryReadersOnly)
+        kind = AudioReaderKind::kNone;
+    else if (CanUseIndexTable() && GetIndexTable())
         kind = AudioReaderKind::kIndexBased;
     else if (!HasFooter() && (GetEssenceContainerKind() == kAVCByteStreamKind ||
                               GetEssenceContainerKind() == kAVCNALUnitsKind))

@@ -142,7 +142,8 @@ void TraceReportedFacts(const TimecodeRecord& timecode, const std::u16string& de
     VEXILO_TRACE(kTraceVexilo, 6) << "File information: analysis " << OneLine(details) << TraceEnd;
 }
 
-void ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint32_t bytesPerSample)
+void ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint32_t bytesPerSample,
+                           AudioReaderFunction reader, bool growing)
 {
     const std::uint32_t channels = ReadField<std::uint32_t>(record, Record::kAudioChannels);
     handler.SetPositionMode(0);
@@ -150,7 +151,7 @@ void ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint3
     handler.SetDuration(ReadField<std::int64_t>(record, Record::kAudioSampleCount));
     handler.SetBytesPerSample(bytesPerSample);
     handler.SetBlockBytes(channels * bytesPerSample * kBlockFrames);
-    handler.SetReader(nullptr);
+    handler.SetReader(reader);
     const std::uint32_t sampleType = ReadField<std::uint32_t>(record, Record::kAudioSampleType);
     bool bigEndian = false;
     for (std::uint32_t type : kBigEndianSampleTypes)
@@ -159,10 +160,15 @@ void ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint3
 
     // The host's cache keys normalised blocks by this identity. Until the host's
     // media cache can name the file, every clip gets an identity of its own, so
-    // no clip is ever served another's audio.
-    AudioHandler::CacheIdentity identity{};
-    const std::string text = brellcore::utility::Guid::CreateUnique().AsUTF8String();
-    text.copy(identity.data(), identity.size() - 1);
+    // no clip is ever served another's audio; the clip keeps it through later
+    // requests, so that the blocks it filed are found again. A file still being
+    // written gets a new one each time.
+    AudioHandler::CacheIdentity identity = handler.GetCacheIdentity();
+    if (!handler.IsCacheEnabled() || identity[0] == '\0' || growing) {
+        identity = AudioHandler::CacheIdentity{};
+        const std::string text = brellcore::utility::Guid::CreateUnique().AsUTF8String();
+        text.copy(identity.data(), identity.size() - 1);
+    }
     handler.EnableHostCache(AcquireVrastSuite(),
                             GetSuite(hostsdk::kVrastCreatorSuite, hostsdk::kVrastCreatorSuiteVersion),
                             GetSuite(hostsdk::kVrastCacheSuite, hostsdk::kVrastCacheSuiteVersion), identity,
@@ -283,7 +289,8 @@ std::int32_t DescribeClip(ClipInfoRequest& request, const void* accessRecord, vo
     const bool hasVideo = ReadField<std::uint8_t>(record, Record::kHasVideo) == 1;
     const bool hasAudio = ReadField<std::uint8_t>(record, Record::kHasAudio) == 1;
     if (hasAudio && request.mAudioHandler)
-        ConfigureAudioHandler(*request.mAudioHandler, record, bytesPerSample);
+        ConfigureAudioHandler(*request.mAudioHandler, record, bytesPerSample, request.mAudioReader,
+                              primary->IsGrowing());
 
     if (!hasVideo && !hasAudio && result != kNoEssenceDescriptor)
         result = kNoVideoNoAudio;

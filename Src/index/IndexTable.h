@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -196,8 +197,7 @@ private:
     bool HoldsStreamOffset(CustomReader& reader, Partition& partition, std::uint64_t streamOffset);
     bool ExtentIn(CustomReader& reader, const Segment& segment, std::int64_t p, EditUnitExtent& extent);
     std::unique_ptr<Packet> FindElementPacket(CustomReader& reader, std::int64_t p, bool rewind,
-                                              bool (*wanted)(const MXF::SDK::Types::UniversalLabel&, std::uint32_t),
-                                              std::uint32_t elementNumber);
+                                              const std::function<bool(const MXF::SDK::Types::UniversalLabel&)>& wanted);
 
     // Members in the order of the table's data model.
     std::shared_ptr<LibraryTable> mTable;

@@ -1,0 +1,140 @@
+#include "testhost/AudioSamples.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace VexiloHost {
+namespace {
+
+constexpr float k16BitScale = 32768.0f;
+constexpr double k24BitScale = 2147483648.0;  // the sample sits in the upper 24 bits of 32
+
+std::uint32_t BytesPerSample(SampleWidth width) { return width == SampleWidth::k16Bits ? 2 : width == SampleWidth::k24Bits ? 3 : 4; }
+
+void PutLE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Writes the low BYTES bytes of VALUE little-endian at AT; answers the byte after them.
+std::uint8_t* Store(std::uint8_t* at, std::uint32_t value, std::size_t bytes)
+{
+    for (std::size_t i = 0; i < bytes; ++i)
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return at + bytes;
+}
+
+std::int32_t As16(float sample)
+{
+    const float scaled = std::nearbyint(sample * k16BitScale);
+    return static_cast<std::int32_t>(std::fmax(-32768.0f, std::fmin(32767.0f, scaled)));
+}
+
+std::int32_t AsUpper24(float sample)
+{
+    const double scaled = std::nearbyint(static_cast<double>(sample) * k24BitScale);
+    const double clamped = std::fmax(-2147483648.0, std::fmin(2147483392.0, scaled));
+    return static_cast<std::int32_t>(clamped) & ~0xff;
+}
+
+}  // namespace
+
+SampleWidth SampleWidthOfType(std::uint32_t sampleType)
+{
+    switch (sampleType) {
+    case 3:
+    case 8:
+        return SampleWidth::k16Bits;
+    case 4:
+    case 9:
+        return SampleWidth::k24Bits;
+    default:
+        return SampleWidth::kFloat;
+    }
+}
+
+void AppendReferenceBytes(const std::vector<const float*>& channels, std::uint32_t frames, SampleWidth width,
+                          std::vector<std::uint8_t>& out)
+{
+    const std::size_t sampleBytes = width == SampleWidth::k16Bits ? 2 : 4;
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(frames) * channels.size() * sampleBytes);
+    std::uint8_t* at = out.data() + start;
+    for (std::uint32_t i = 0; i < frames; ++i)
+        for (const float* channel : channels) {
+            const float sample = channel[i];
+            std::uint32_t bits;
+            if (width == SampleWidth::k16Bits)
+                bits = static_cast<std::uint32_t>(As16(sample));
+            else if (width == SampleWidth::k24Bits)
+                bits = static_cast<std::uint32_t>(AsUpper24(sample));
+            else
+                std::memcpy(&bits, &sample, sizeof bits);
+            at = Store(at, bits, sampleBytes);
+        }
+}
+
+WavWriter::WavWriter(const std::string& path, std::uint32_t channels, std::uint32_t sampleRate, SampleWidth width,
+                     std::uint64_t totalFrames)
+    : mWidth(width)
+{
+    mFile = std::fopen(path.c_str(), "wb");
+    if (!mFile)
+        return;
+    const std::uint32_t sampleBytes = BytesPerSample(width);
+    const std::uint64_t data = totalFrames * channels * sampleBytes;
+    const std::uint32_t dataBytes = data > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFu - 36 : static_cast<std::uint32_t>(data);
+    std::vector<std::uint8_t> header;
+    header.insert(header.end(), {'R', 'I', 'F', 'F'});
+    PutLE(header, 36 + dataBytes, 4);
+    header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutLE(header, 16, 4);
+    PutLE(header, width == SampleWidth::kFloat ? 3 : 1, 2);  // float or PCM
+    PutLE(header, channels, 2);
+    PutLE(header, sampleRate, 4);
+    PutLE(header, sampleRate * channels * sampleBytes, 4);
+    PutLE(header, channels * sampleBytes, 2);
+    PutLE(header, sampleBytes * 8, 2);
+    header.insert(header.end(), {'d', 'a', 't', 'a'});
+    PutLE(header, dataBytes, 4);
+    mFailed = std::fwrite(header.data(), 1, header.size(), mFile) != header.size();
+}
+
+WavWriter::~WavWriter() { Finish(); }
+
+bool WavWriter::Write(const std::vector<const float*>& channels, std::uint32_t frames)
+{
+    if (!mFile)
+        return false;
+    const std::size_t sampleBytes = BytesPerSample(mWidth);
+    mBytes.resize(static_cast<std::size_t>(frames) * channels.size() * sampleBytes);
+    std::uint8_t* at = mBytes.data();
+    for (std::uint32_t i = 0; i < frames; ++i)
+        for (const float* channel : channels) {
+            const float sample = channel[i];
+            std::uint32_t bits;
+            if (mWidth == SampleWidth::k16Bits)
+                bits = static_cast<std::uint32_t>(As16(sample));
+            else if (mWidth == SampleWidth::k24Bits)
+                bits = static_cast<std::uint32_t>(AsUpper24(sample)) >> 8;
+            else
+                std::memcpy(&bits, &sample, sizeof bits);
+            at = Store(at, bits, sampleBytes);
+        }
+    if (std::fwrite(mBytes.data(), 1, mBytes.size(), mFile) != mBytes.size())
+        mFailed = true;
+    return !mFailed;
+}
+
+bool WavWriter::Finish()
+{
+    if (!mFile)
+        return false;
+    if (std::fclose(mFile) != 0)
+        mFailed = true;
+    mFile = nullptr;
+    return !mFailed;
+}
+
+}  // namespace VexiloHost
