@@ -155,7 +155,9 @@ void AudioHandler::TransferFromAudioBuffer(float* const* channels, std::int64_t&
     static std::once_flag once;
     static brellcore::debug::ProfileDataLog* log = nullptr;
     brellcore::debug::CodeProfiler profile(TransferLog("AudioHandler::TransferFromAudioBuffer", once, log));
-    if (mBlockFrames <= 0 || position < mBlockStart || position - mBlockStart >= mBlockFrames || mBlockChannels == 0)
+    // The block start may be the sentinel far below every position: compare
+    // without a subtraction that could overflow.
+    if (mBlockFrames <= 0 || mBlockChannels == 0 || position < mBlockStart || position >= mBlockStart + mBlockFrames)
         return;
     const std::int64_t offset = position - mBlockStart;
     const std::uint32_t n = static_cast<std::uint32_t>(
