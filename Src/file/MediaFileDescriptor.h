@@ -195,9 +195,9 @@ public:
     // The timeline track of the linked package's main essence (its edit rate is
     // the file's frame rate); null when none. Valid until CloseFile.
     const MXF::SDK::Metadata::Structural::TimelineTrack* GetMainTrack();
-    // The index table may serve the readers: the descriptor has one, and the file
-    // is not complete, or the table is speculative, or it holds segments that the
-    // library cannot read.
+    // The index table may serve the readers: the descriptor has one with entries,
+    // and the file is not complete, or the table is speculative, or it holds
+    // segments that the library cannot read.
     bool CanUseIndexTable();
 
     // Audio reads (MediaFileDescriptorAudio.cpp), by sample position within the
@@ -227,6 +227,14 @@ public:
     brellcore::threads::RecursiveMutex& GetGOPLock() { return mGOPLock; }
     std::set<std::int64_t>& OutstandingFrameRequests() { return mOutstandingFrameRequests; }
     std::map<std::int64_t, std::shared_ptr<brellcore::threads::Gate>>& WaitingGates() { return mWaitingGates; }
+    // The gate on which synchronous callers of a frame wait: the one there is,
+    // or a new closed one, which makes the caller the frame's first synchronous
+    // caller (first). Under the GOP lock.
+    std::shared_ptr<brellcore::threads::Gate> TakeWaitingGate(std::int64_t frame, bool& first);
+    // Opens and erases the frame's gate, if it has one: for a synchronous caller
+    // whose own decode files nothing for the frame (it was in the cache
+    // already), so that no gate is left waiting for a decode that never comes.
+    void ReleaseWaitingGate(std::int64_t frame);
 
     // The read buffer size from "Vexilo.ReadBlockSizeinKB": a multiple of 64 KiB,
     // at least 64 KiB and never more than a data source accepts.

@@ -13,6 +13,7 @@
 #include "host/services/TraceLine.h"
 #include "index/ElementReadersClipWrapped.h"
 #include "index/ElementReadersIndexBased.h"
+#include "index/ElementReadersPictureType.h"
 #include "index/IndexTable.h"
 
 namespace Vexilo {
@@ -81,7 +82,10 @@ const Structural::TimelineTrack* MediaFileDescriptor::GetMainTrack()
 bool MediaFileDescriptor::CanUseIndexTable()
 {
     const std::shared_ptr<IndexTable> table = GetIndexTable();
-    return table && (!IsComplete() || table->IsSpeculative() || table->HasIndexThatSDKCannotRead());
+    // A table without a single entry (essence nobody indexed, that the table
+    // cannot index itself) serves no frame: the library walks the essence then.
+    return table && table->GetTotalEntryCount() > 0 &&
+           (!IsComplete() || table->IsSpeculative() || table->HasIndexThatSDKCannotRead());
 }
 
 MediaFileDescriptor::VideoReaderKind MediaFileDescriptor::ChooseVideoReaderKind()
@@ -112,7 +116,11 @@ std::unique_ptr<MXFIO::ElementReader> MediaFileDescriptor::MakeVideoElementReade
         ReaderCheckpoint(failSafe, 6);
         const SharedPartitionMetadata metadata = FrameReadersMetadataLocked();
         const Structural::Preface* preface = metadata ? Structural::findPreface(metadata.get()) : nullptr;
-        return std::make_unique<CustomClipWrappedVideoElementReader>(mReader, SourcePackageBodySID(preface));
+        auto clipWrapped = std::make_unique<CustomClipWrappedVideoElementReader>(mReader, SourcePackageBodySID(preface));
+        // Long-GOP AVC has edit units of different sizes: the library walks it.
+        if (clipWrapped->LayoutHolds())
+            return clipWrapped;
+        [[fallthrough]];
     }
     case VideoReaderKind::kLibrary: {
         ReaderCheckpoint(failSafe, 7);
@@ -144,6 +152,10 @@ MXFIO::ElementReader* MediaFileDescriptor::GetVideoElementReader()
         return nullptr;
     ReaderCheckpoint(failSafe, 2);
     std::unique_ptr<MXFIO::ElementReader> reader = MakeVideoElementReaderLocked(kind);
+    // MPEG-2 pictures are told apart by their own headers where the index marks
+    // no B pictures.
+    if (reader)
+        reader = std::make_unique<PictureTypeElementReader>(std::move(reader));
     mVideoElementReader = std::move(reader);
     mVideoElementReaderKind = mVideoElementReader ? kind : VideoReaderKind::kNone;
     ReaderCheckpoint(failSafe, 9);
