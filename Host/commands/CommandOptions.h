@@ -8,7 +8,7 @@ namespace VexiloHost {
 struct CommandOptions {
     std::string file;   // as the user wrote it
     bool json = false;  // standard output holds one JSON object only
-    // The command's own options, in the order given (an option, then its value).
+    // What followed the command name and the tool does not take itself, in order.
     std::vector<std::string> arguments;
 };
 
