@@ -1,5 +1,9 @@
 #include "host/AudioSampleConversion.h"
 
+// The conversions run over every sample the host receives: let the compiler
+// vectorise their loops.
+#pragma GCC optimize("O3")
+
 #include <cstring>
 
 namespace Vexilo {
@@ -23,25 +27,25 @@ std::uint32_t Load32(const std::uint8_t* p)
     return v;
 }
 
-void Signed8(std::uint8_t* raw, float* out, std::size_t count)
+void Signed8(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         out[i] = static_cast<float>(static_cast<std::int8_t>(raw[i])) * kScale8;
 }
 
-void Unsigned8(std::uint8_t* raw, float* out, std::size_t count)
+void Unsigned8(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         out[i] = static_cast<float>(static_cast<int>(raw[i]) - 128) * kScale8;
 }
 
-void Signed16(std::uint8_t* raw, float* out, std::size_t count)
+void Signed16(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         out[i] = static_cast<float>(static_cast<std::int16_t>(Load16(raw + 2 * i))) * kScale16;
 }
 
-void Signed24(std::uint8_t* raw, float* out, std::size_t count)
+void Signed24(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = raw + 3 * i;
@@ -50,7 +54,7 @@ void Signed24(std::uint8_t* raw, float* out, std::size_t count)
     }
 }
 
-void Signed32(std::uint8_t* raw, float* out, std::size_t count)
+void Signed32(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         out[i] = static_cast<float>(static_cast<std::int32_t>(Load32(raw + 4 * i))) * kScale32;
@@ -58,7 +62,7 @@ void Signed32(std::uint8_t* raw, float* out, std::size_t count)
 
 void Float32(std::uint8_t* raw, float* out, std::size_t count) { std::memcpy(out, raw, count * sizeof(float)); }
 
-void Float64(std::uint8_t* raw, float* out, std::size_t count)
+void Float64(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
         double v;
@@ -67,13 +71,13 @@ void Float64(std::uint8_t* raw, float* out, std::size_t count)
     }
 }
 
-void Signed16BigEndian(std::uint8_t* raw, float* out, std::size_t count)
+void Signed16BigEndian(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         out[i] = static_cast<float>(static_cast<std::int16_t>(__builtin_bswap16(Load16(raw + 2 * i)))) * kScale16;
 }
 
-void Signed24BigEndian(std::uint8_t* raw, float* out, std::size_t count)
+void Signed24BigEndian(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = raw + 3 * i;
@@ -82,7 +86,7 @@ void Signed24BigEndian(std::uint8_t* raw, float* out, std::size_t count)
     }
 }
 
-void Signed32BigEndian(std::uint8_t* raw, float* out, std::size_t count)
+void Signed32BigEndian(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         out[i] = static_cast<float>(static_cast<std::int32_t>(__builtin_bswap32(Load32(raw + 4 * i)))) * kScale32;

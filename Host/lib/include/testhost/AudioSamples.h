@@ -41,6 +41,7 @@ private:
     SampleWidth mWidth;
     bool mFailed = false;
     std::vector<std::uint8_t> mBytes;
+    std::vector<std::int16_t> mSamples16;
 };
 
 }  // namespace VexiloHost
