@@ -3,13 +3,13 @@
 // track, random one-second reads in process, and the memory the reads keep.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -41,6 +41,8 @@ const fs::path& LongFile()
 VexiloHost::TestHost& Host()
 {
     static std::unique_ptr<VexiloHost::TestHost> sHost = [] {
+        // As the host tool does: the frame services' block buffers stay on the heap.
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
         auto host = std::make_unique<VexiloHost::TestHost>(std::string(VEXILO_BIN_DIR) + "/vexilo.so");
         host->Init();
         return host;
@@ -172,28 +174,24 @@ void BM_RandomOneSecondReads(benchmark::State& state)
 }
 BENCHMARK(BM_RandomOneSecondReads)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
-long ResidentKiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+// Heap bytes in use now, in KiB: what the plug-in and the host keep allocated
+// (resident pages of the process that later reads reuse do not hide it).
+long HeapInUseKiB() { return static_cast<long>(mallinfo2().uordblks / 1024); }
 
-// What the reads keep resident beside the host's own channel buffers, for
-// requests of 1 to 48,000 frames over the whole clip, with the test host's
-// frame cache at its default bound (64 entries: 64 blocks of 32,768 frames at
-// most); and the peak of the whole host tool reading all of it.
-void BM_ResidentMemoryOfReads(benchmark::State& state)
+// What the reads keep beside the host's own channel buffers, for requests of 1
+// to 48,000 frames from all over the clip, with the test host's frame cache at
+// its default bound (64 entries: at most 64 blocks of 32,768 frames); and the
+// peak resident size of the whole host tool reading all of it.
+void BM_MemoryOfReads(benchmark::State& state)
 {
     if (LongFile().empty()) {
         state.SkipWithError("the long file could not be made (is ffmpeg installed?)");
         return;
     }
-    double peakGrowthMB = 0, toolPeakMB = 0;
+    double peakMB = 0, toolPeakMB = 0;
     for (auto _ : state) {
         VexiloHost::VrastCacheSuiteHost::Instance().Reset();
-        const long before = ResidentKiB();
+        const long before = HeapInUseKiB();
         const OpenedClip clip = OpenLongFile();
         if (!clip.importer || !clip.info.hasAudio) {
             state.SkipWithError("the long file has no audio the plug-in reports");
@@ -211,21 +209,22 @@ void BM_ResidentMemoryOfReads(benchmark::State& state)
                 std::int64_t at = place(random);
                 for (int k = 0; k < 20 && at + size <= clip.info.audioSamples; ++k, at += size)
                     request.Ask(Host(), clip.importer, at, size);
+                peak = std::max(peak, HeapInUseKiB() - before - buffers);
             }
-            peak = std::max(peak, ResidentKiB() - before - buffers);
         }
         VexiloHost::CloseClip(Host(), clip.importer);
-        peakGrowthMB = std::max(peakGrowthMB, peak / 1024.0);
+        VexiloHost::VrastCacheSuiteHost::Instance().Reset();
+        peakMB = std::max(peakMB, peak / 1024.0);
         long toolPeak = -1;
         RunSeconds({std::string(VEXILO_BIN_DIR) + "/vexilo-peak-memory", std::string(VEXILO_BIN_DIR) + "/vexilo-host",
                     "audio", LongFile().string(), "--out", "/dev/null"},
                    &toolPeak);
         toolPeakMB = toolPeak / 1024.0;
     }
-    state.counters["reads_resident_MB"] = peakGrowthMB;
+    state.counters["reads_heap_MB"] = peakMB;
     state.counters["tool_peak_MB"] = toolPeakMB;
     state.counters["cache_bound_entries"] = static_cast<double>(VexiloHost::VrastCacheSuiteHost::kDefaultCapacity);
 }
-BENCHMARK(BM_ResidentMemoryOfReads)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryOfReads)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "commands/AudioCommand.h"
 
+#include <malloc.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -217,6 +219,9 @@ int RunAudioCommand(TestHost& host, const CommandOptions& options)
         std::fprintf(stderr, "vexilo-host: %s\n", error.c_str());
         return kExitUsage;
     }
+    // The host's buffers for the blocks come and go at the pace of the audio: keep
+    // them on the heap rather than mapping fresh pages for every one.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
     const OpenRun open = OpenClip(host, options.file);
     if (!open.Opened()) {
         ReportFailedOpen(options.file, open.answer, open.problems);

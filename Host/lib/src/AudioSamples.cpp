@@ -125,14 +125,23 @@ void Put16(const std::vector<const float*>& channels, std::uint32_t frames, std:
 {
     const std::size_t count = channels.size();
     samples.resize(static_cast<std::size_t>(frames) * count);
-    for (std::size_t c = 0; c < count; ++c) {
-        const float* from = channels[c];
-        std::int16_t* to = samples.data() + c;
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            float scaled = from[i] * k16BitScale;
-            scaled = scaled < -32768.0f ? -32768.0f : scaled;
-            scaled = scaled > 32767.0f ? 32767.0f : scaled;
-            to[static_cast<std::size_t>(i) * count] = static_cast<std::int16_t>(scaled);
+    const auto convert = [](float sample) {
+        float scaled = sample * k16BitScale;
+        scaled = scaled < -32768.0f ? -32768.0f : scaled;
+        scaled = scaled > 32767.0f ? 32767.0f : scaled;
+        return static_cast<std::int16_t>(scaled);
+    };
+    if (count == 1) {
+        const float* __restrict from = channels.front();
+        std::int16_t* __restrict to = samples.data();
+        for (std::uint32_t i = 0; i < frames; ++i)
+            to[i] = convert(from[i]);
+    } else {
+        for (std::size_t c = 0; c < count; ++c) {
+            const float* from = channels[c];
+            std::int16_t* to = samples.data() + c;
+            for (std::uint32_t i = 0; i < frames; ++i)
+                to[static_cast<std::size_t>(i) * count] = convert(from[i]);
         }
     }
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
