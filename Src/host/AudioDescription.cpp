@@ -410,8 +410,10 @@ void MeasureAudioCadence(const MediaFileDescriptorPtr& file, const std::shared_p
         info.mSampleCadence.push_back(cumulative);
         MXF::SDK::MXFIO::ElementRecord record;
         if (reader && reader->nextEditUnit(0, record) && record.packet)
+            // The element is the first track's: its own channels make a sample,
+            // whatever the other tracks hold.
             cumulative += CadenceSamples(record.packet->length(), essence->HasD10Audio(), info.mBitsPerSample,
-                                         info.mChannelCount, info.mTracks.size());
+                                         info.mTracks.front().mChannelCount, 1);
     }
 }
 

@@ -179,7 +179,8 @@ void TraceReportedFacts(const TimecodeRecord& timecode, const std::u16string& de
 
 // False, leaving the handler as it was, when the clip's sample block would
 // exceed what any real clip needs.
-bool ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint32_t bytesPerSample)
+bool ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint32_t bytesPerSample,
+                           AudioReaderFunction reader, bool growing)
 {
     const std::uint32_t channels = ReadField<std::uint32_t>(record, Record::kAudioChannels);
     const std::uint64_t blockBytes = std::uint64_t(channels) * bytesPerSample * kBlockFrames;
@@ -190,7 +191,7 @@ bool ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint3
     handler.SetDuration(ReadField<std::int64_t>(record, Record::kAudioSampleCount));
     handler.SetBytesPerSample(bytesPerSample);
     handler.SetBlockBytes(static_cast<std::uint32_t>(blockBytes));
-    handler.SetReader(nullptr);
+    handler.SetReader(reader);
     const std::uint32_t sampleType = ReadField<std::uint32_t>(record, Record::kAudioSampleType);
     bool bigEndian = false;
     for (std::uint32_t type : kBigEndianSampleTypes)
@@ -199,10 +200,15 @@ bool ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint3
 
     // The host's cache keys normalised blocks by this identity. Until the host's
     // media cache can name the file, every clip gets an identity of its own, so
-    // no clip is ever served another's audio.
-    AudioHandler::CacheIdentity identity{};
-    const std::string text = brellcore::utility::Guid::CreateUnique().AsUTF8String();
-    text.copy(identity.data(), identity.size() - 1);
+    // no clip is ever served another's audio; the clip keeps it through later
+    // requests, so that the blocks it filed are found again. A file still being
+    // written gets a new one each time.
+    AudioHandler::CacheIdentity identity = handler.GetCacheIdentity();
+    if (!handler.IsCacheEnabled() || identity[0] == '\0' || growing) {
+        identity = AudioHandler::CacheIdentity{};
+        const std::string text = brellcore::utility::Guid::CreateUnique().AsUTF8String();
+        text.copy(identity.data(), identity.size() - 1);
+    }
     handler.EnableHostCache(AcquireVrastSuite(),
                             GetSuite(hostsdk::kVrastCreatorSuite, hostsdk::kVrastCreatorSuiteVersion),
                             GetSuite(hostsdk::kVrastCacheSuite, hostsdk::kVrastCacheSuiteVersion), identity,
@@ -370,7 +376,8 @@ InfoOutcome ReportAudioTotals(ClipInfoState& s)
 InfoOutcome SetUpAudioHandler(ClipInfoState& s)
 {
     if (s.mHasAudio && s.mRequest.mAudioHandler &&
-        !ConfigureAudioHandler(*s.mRequest.mAudioHandler, s.mRecord, s.mBytesPerSample))
+        !ConfigureAudioHandler(*s.mRequest.mAudioHandler, s.mRecord, s.mBytesPerSample, s.mRequest.mAudioReader,
+                               s.mPrimary->IsGrowing()))
         return InfoOutcome::kAudioBlockTooLarge;
     return InfoOutcome::kSuccess;
 }
