@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "hostsdk/PixelFormats.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "brellcore/debug/DebugDatabase.h"
@@ -17,6 +18,7 @@
 #include "host/ClipInfoSteps.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/LegacySuite.h"
+#include "hostsdk/PixelFormats.h"
 #include "hostsdk/Records.h"
 #include "hostsdk/SuiteNames.h"
 #include "index/IndexTable.h"
@@ -112,7 +114,7 @@ std::int32_t OpenAndIndex(ParentMediaContainer& container, IEssenceDescriptorSup
     video.mRawFrameIndex = essence->mRawFrameIndex;
     video.mPixelAspectNumerator = static_cast<std::uint32_t>(image.PixelAspectNumerator());
     video.mPixelAspectDenominator = static_cast<std::uint32_t>(image.PixelAspectDenominator());
-    if (essence->mPixelFormat == PixelFormatCode("bgra") || essence->mPixelFormat == PixelFormatCode("BGra")) {
+    if (essence->mPixelFormat == hostsdk::PixelFormat("bgra") || essence->mPixelFormat == hostsdk::PixelFormat("BGra")) {
         hostsdk::WriteField<std::uint8_t>(record, kNativeFormatFlag, 1);
         hostsdk::WriteField<std::uint8_t>(record, kNativeFormatClear, 0);
     }
