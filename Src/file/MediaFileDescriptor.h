@@ -26,6 +26,7 @@ class AsyncFileReader;
 
 namespace Vexilo {
 
+class EssenceDescriptor;
 class IndexTable;
 
 // One opened MXF file of a clip: its reader and data source, the host's
@@ -130,6 +131,27 @@ public:
     void SetVideoInfo(const VideoInfo& info);
     TimecodeRecord GetTimecodeRecord() const;
     void SetTimecodeRecord(const TimecodeRecord& record);
+
+    // What the GOP decoders of the file share: the file's lock, held for a whole
+    // GOP read; the frames whose GOP some decoder is reading or decoding and the
+    // gates on which synchronous callers of a frame wait, both guarded by the GOP
+    // lock. The file's lock is always taken before the GOP lock.
+    brellcore::threads::RecursiveMutex& GetLock() const { return mLock; }
+    brellcore::threads::RecursiveMutex& GetGOPLock() { return mGOPLock; }
+    std::set<std::int64_t>& GetOutstandingFrameRequests() { return mOutstandingFrameRequests; }
+    std::map<std::int64_t, std::shared_ptr<brellcore::threads::Gate>>& GetWaitingGates() { return mWaitingGates; }
+
+    // One decoded frame of long-GOP essence for a synchronous caller: the first
+    // caller of a frame decodes its GOP, later callers wait (2000 ms at most) for
+    // the decoder that has the frame. The host frame buffer from the frame cache,
+    // which the caller owns, or null when the frame is not in the cache
+    // afterwards. Defined with the GOP decoder.
+    void* DecodeGOPForFrame(std::int32_t frame, const std::uint32_t* size, std::uint32_t cacheImporterID,
+                            const std::shared_ptr<MediaFileDescriptor>& self,
+                            const std::shared_ptr<EssenceDescriptor>& essenceDescriptor);
+    // Waits at a gate: 0 when it let the caller through within the timeout,
+    // 0x200f0002 otherwise.
+    static std::uint32_t PassThroughGate(brellcore::threads::Gate& gate, int milliseconds);
 
     // The read buffer size from "Vexilo.ReadBlockSizeinKB": a multiple of 64 KiB,
     // at least 64 KiB and never more than a data source accepts.
