@@ -31,8 +31,8 @@ GOPDecoder::GOPDecoder(std::shared_ptr<EssenceDescriptor> essenceDescriptor, std
       mSynchronous(synchronous),
       mWidth(size ? size[0] : 0),
       mHeight(size ? size[1] : 0),
-      mOutstandingFrameRequests(mMediaFile->GetOutstandingFrameRequests()),
-      mWaitingGates(mMediaFile->GetWaitingGates()),
+      mOutstandingFrameRequests(mMediaFile->OutstandingFrameRequests()),
+      mWaitingGates(mMediaFile->WaitingGates()),
       mGOPLock(mMediaFile->GetGOPLock())
 {
     mDecodeToFullRange =

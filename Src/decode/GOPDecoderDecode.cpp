@@ -6,7 +6,6 @@
 #include "essence/EssenceDescriptor.h"
 #include "essence/FourCharCode.h"
 #include "file/MediaFileDescriptor.h"
-#include "file/MediaFileDescriptorFrames.h"
 #include "host/services/ExceptionTrace.h"
 #include "host/services/TraceLine.h"
 #include "hostsdk/PixelFormats.h"
@@ -20,8 +19,6 @@ namespace {
 constexpr std::uint32_t kTagMPEG2 = CodecTag("mpg2");
 constexpr std::uint32_t kTagAVC = CodecTag("avc ");
 constexpr std::uint32_t kTagMPEG4 = CodecTag("mpg4");
-// Bytes at the start of a proxy file that carry its stream headers.
-constexpr std::size_t kProxyHeaderBytes = 6144;
 
 }  // namespace
 
@@ -114,8 +111,8 @@ std::uint32_t GOPDecoder::DecodePictures()
     }
 
     if (mEssenceDescriptor->mCodecTag == kTagMPEG4) {
-        std::vector<std::uint8_t> header(kProxyHeaderBytes);
-        if (RawMediaRead(*mMediaFile, header.data(), header.size(), 0) == kFrameFound)
+        std::vector<std::uint8_t> header(kProxyParameterSetBytes);
+        if (mMediaFile->ReadSPSDataForProxy(header.data()))
             mDecoder->SetSPSData(header.data(), header.size());
     }
     if (!mDecoder->FindSequenceHeader() || !mDecoder->ProcessSequenceHeader())

@@ -8,7 +8,6 @@
 #include "decode/GOPDecoder.h"
 #include "essence/EssenceDescriptor.h"
 #include "file/MediaFileDescriptor.h"
-#include "file/MediaFileDescriptorFrames.h"
 #include "host/services/ExceptionTrace.h"
 #include "host/services/TraceLine.h"
 #include "index/IndexTable.h"
@@ -127,7 +126,8 @@ std::uint32_t GOPDecoder::ReadGOP(std::int64_t frame, bool skipLeadingBFrames)
 std::uint32_t GOPDecoder::ReadGOPLocked(std::int64_t frame, bool skipLeadingBFrames)
 {
     const std::shared_ptr<IndexTable> table = mMediaFile->GetIndexTable();
-    std::unique_ptr<MXF::SDK::MXFIO::ElementReader> reader = MakeVideoElementReader(*mMediaFile);
+    // The descriptor's own reader, used under its lock, which ReadGOP holds.
+    MXF::SDK::MXFIO::ElementReader* reader = mMediaFile->GetVideoElementReader();
     if (!table || !reader) {
         HandleReadGOPException(frame);
         return kGOPNotDecoded;
@@ -331,7 +331,7 @@ std::uint32_t GOPDecoder::ReadGOPForProxy(std::int64_t frame)
     const std::int64_t block = a * b;
     const std::int64_t start = frame / a / b * b * a;
 
-    std::unique_ptr<MXF::SDK::MXFIO::ElementReader> reader = MakeVideoElementReader(*mMediaFile);
+    MXF::SDK::MXFIO::ElementReader* reader = mMediaFile->GetVideoElementReader();
     if (!reader)
         return kGOPDone;
     if (!ProtectedElementSeek(*reader, start)) {

@@ -200,6 +200,9 @@ bool MediaFileDescriptor::IsOpen() const
 
 void MediaFileDescriptor::DropFileObjectsLocked()
 {
+    // The frame readers read through the reader and point into the header
+    // metadata: they go first.
+    DropFrameReadersLocked();
     mReader.reset();
     mDataSource.reset();
     mAsyncFileReader.reset();

@@ -114,7 +114,7 @@ std::int64_t MeasureFileData(const ParentMediaContainer& container, MediaFileDes
     layout.mConstantEditUnitBytes = primary.GetCBRBytesPerEditUnit();
     layout.mFirstFrameOffset = essence ? essence->mFirstFrameFileOffset : 0;
     std::uint64_t frameSize = 0, frameOffset = 0;
-    if (primary.GetWrappingKind() == 0 && GetSDKFrameInfo(primary, 1, frameSize, frameOffset) == kFrameFound)
+    if (primary.GetWrappingKind() == 0 && primary.GetSDKFrameInfo(1, frameSize, frameOffset) == kFrameFound)
         layout.mSecondFrameOffset = frameOffset;
     layout.mGrowing = primary.IsGrowing();
     return EstimateFramesFromFileSize(layout);
@@ -329,7 +329,7 @@ std::int32_t DescribeClip(ClipInfoRequest& request, const void* accessRecord, vo
             duration = MeasureFileData(container, *primary, essence, video);
         } else if (primary->HasFooter()) {
             std::int64_t measured = 0;
-            if (GetDuration(*primary, measured) == kFrameFound)
+            if (primary->GetDuration(measured) == kFrameFound)
                 duration = measured;
         } else {
             duration = MeasureFileData(container, *primary, essence, video);

@@ -36,34 +36,62 @@ void CustomClipWrappedElementReader::MeasureLayout(std::uint32_t essenceBodySID)
         if (!packet)
             return;
     }
-    while (packet && !IsPictureElementKey(packet.get())) {
+    // The first edit unit begins with the first essence element of the body:
+    // a system item, or sound written before the picture, belongs to it as much
+    // as the picture does.
+    while (packet && !IsEssenceElementKey(packet->key())) {
         packet->value().discard();
         packet = partition->nextBodyKLV(kMeasureValueLimit);
     }
     if (!packet)
         return;
 
-    mPartition = partition;
-    mBodySID = partition->pack().bodySID;
-    const std::uint64_t firstPictureLength = packet->length();
     const std::uint64_t body = partition->bodyAbsoluteOffset();
+    const std::uint64_t firstElement = packet->keyAbsoluteOffset() - body;
+    // Each content package repeats the element order of the first, so the
+    // first edit unit ends where its first key comes again.
+    const MXF::SDK::Types::UniversalLabel firstKey = packet->key();
     // Writers number sound elements from 0 or from 1: the tracker gives the
     // element's place in the content package.
     SoundElementTracker tracker;
-    tracker.Observe(packet.get());
     std::uint64_t size = 0;
+    std::uint64_t firstPictureLength = 0;
+    bool picture = false;
+    bool soundZero = false;
+    std::uint64_t soundOffset = 0;
+    std::uint64_t soundStride = 0;
     for (;;) {
+        if (IsPictureElementKey(packet.get()) && !picture) {
+            picture = true;
+            firstPictureLength = packet->length();
+        }
         const int track = tracker.Observe(packet.get());
-        if (track == 0)
-            mSoundElementOffset = packet->keyAbsoluteOffset() - body;
-        else if (track == 1)
-            mSoundElementStride = (packet->keyAbsoluteOffset() - mSoundElementOffset) - body;
+        if (track == 0) {
+            soundZero = true;
+            soundOffset = packet->keyAbsoluteOffset() - body;
+        } else if (track == 1 && soundZero) {
+            soundStride = (packet->keyAbsoluteOffset() - soundOffset) - body;
+        }
         size += packet->klvLength();
         packet->value().discard();
         packet = partition->nextBodyKLV(kMeasureValueLimit);
-        if (!packet || IsPictureElementKey(packet.get()))
+        if (!packet || packet->key() == firstKey)
             break;
     }
+    // Without a picture there is no layout to read pictures by.
+    if (!picture || size == 0)
+        return;
+    // The next picture element, in the second edit unit.
+    while (packet && !IsPictureElementKey(packet.get())) {
+        packet->value().discard();
+        packet = partition->nextBodyKLV(kMeasureValueLimit);
+    }
+
+    mPartition = partition;
+    mBodySID = partition->pack().bodySID;
+    mFirstElementOffset = firstElement;
+    mSoundElementOffset = soundOffset;
+    mSoundElementStride = soundStride;
     mEditUnitSize = size;
     if (packet && packet->length() != firstPictureLength && firstPictureLength == packet->length() + kFirstEditUnitExtra &&
         mEditUnitSize > kFirstEditUnitExtra) {
@@ -89,7 +117,7 @@ bool CustomClipWrappedVideoElementReader::nextEditUnit(std::uint64_t valueLimit,
         return GiveRecord(record);
     mPartition->rewind();
     const std::uint64_t extra = (mLongerFirstEditUnit && mPosition >= 1) ? kFirstEditUnitExtra : 0;
-    const bool placed = GotoBodyPosition(mEditUnitSize * mPosition + extra);
+    const bool placed = GotoBodyPosition(mFirstElementOffset + mEditUnitSize * mPosition + extra);
     ++mPosition;
     if (!placed)
         return GiveRecord(record);

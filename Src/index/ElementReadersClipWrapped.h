@@ -34,6 +34,8 @@ protected:
     std::uint64_t mEditUnitSize = 0;
     std::uint64_t mSoundElementOffset = 0;
     std::uint64_t mSoundElementStride = 0;
+    // Where the first edit unit begins, counted from the body's first byte.
+    std::uint64_t mFirstElementOffset = 0;
     MXF::SDK::MXFIO::Partition* mPartition = nullptr;
     std::uint32_t mBodySID = 0;
     bool mLongerFirstEditUnit = false;
