@@ -52,6 +52,10 @@ private:
 // ratio, in a host frame buffer; empty when the host cannot make it.
 FrameBufferRef MakeVideoFrameBuffer(std::uint32_t pixelFormat, std::uint32_t width, std::uint32_t height,
                                     std::uint32_t aspectNumerator, std::uint32_t aspectDenominator);
+// A new picture frame made by the host itself ("Selvane Vrast Creator 2 Suite"),
+// the last two values passed as the host takes them; empty on failure.
+FrameBufferRef MakePictureFrame(std::uint32_t pixelFormat, std::uint32_t width, std::uint32_t height,
+                                std::uint32_t value1, std::uint32_t value2);
 // A frame buffer over the top-left width x height of the frame of a buffer.
 FrameBufferRef MakeSubFrameBuffer(FrameBufferHandle buffer, std::uint32_t width, std::uint32_t height);
 
