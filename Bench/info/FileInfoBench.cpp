@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "FileInfoCommand.h"
-#include "LegacySuiteHost.h"
+#include "commands/InfoCommand.h"
+#include "testhost/LegacySuiteHost.h"
 #include "LongGopInfoFile.h"
-#include "TestHost.h"
+#include "testhost/TestHost.h"
 #include "hostsdk/ResultCodes.h"
 
 extern char** environ;

@@ -1,26 +1,23 @@
 // vexilo-host: loads the plug-in the way a host does and drives its selectors
 // for one file, printing what happened.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "FileInfoCommand.h"
-#include "RecordBuilders.h"
-#include "TestHost.h"
 #include "Tolvar/DirectoryRegistry.h"
 #include "brellcore/debug/DebugDatabase.h"
-#include "brellcore/debug/Trace.h"
 #include "brellcore/text/Unicode.h"
-#include "hostsdk/FileRecords.h"
+#include "commands/InfoCommand.h"
+#include "commands/OpenCommand.h"
 #include "hostsdk/ResultCodes.h"
-#include "hostsdk/Selectors.h"
+#include "testhost/TestHost.h"
+#include "testhost/TraceCapture.h"
 
 namespace {
 
@@ -36,6 +33,24 @@ struct Options {
     std::string file;
     bool json = false;
 };
+
+// One command of the tool.
+struct Command {
+    const char* name;
+    int (*run)(VexiloHost::TestHost& host, const VexiloHost::CommandOptions& options);
+};
+constexpr Command kCommands[] = {
+    {"info", VexiloHost::RunFileInfoCommand},
+    {"open", VexiloHost::RunOpenCommand},
+};
+
+const Command* FindCommand(const std::string& name)
+{
+    for (const Command& command : kCommands)
+        if (name == command.name)
+            return &command;
+    return nullptr;
+}
 
 void PrintUsage(std::FILE* to)
 {
@@ -108,94 +123,48 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
     }
     options.command = positional[0];
     options.file = positional[1];
-    if (options.command != "info" && options.command != "open") {
+    if (!FindCommand(options.command)) {
         error = "unknown command " + options.command;
         return false;
     }
     return true;
 }
 
-// What the plug-in traced about the clip it opened, and the lines the user
-// asked to see on standard error.
-class OpenTrace {
+// Writes the trace lines the user asked for (--trace) to standard error, for
+// the whole run: commands raise levels for what they read themselves, and the
+// lines above the user's levels stay quiet.
+class UserTraceEcho {
 public:
-    static constexpr int kClipLevel = 6;
-
-    explicit OpenTrace(const Options& options) : mUserLevel(0)
+    explicit UserTraceEcho(const Options& options)
+        : mCapture([this](const VexiloHost::TracedLine& line) { Take(line); })
     {
-        for (const auto& [category, level] : options.traces)
-            if (category == "Vexilo")
-                mUserLevel = level;
-        mEcho = !options.traces.empty();
-        brellcore::debug::SetTraceLevel("Vexilo", std::max(mUserLevel, kClipLevel));
-        brellcore::debug::SetTraceSink([this](const std::string& line) { Take(line); });
-    }
-    ~OpenTrace()
-    {
-        brellcore::debug::SetTraceSink(nullptr);
-        brellcore::debug::SetTraceLevel("Vexilo", mUserLevel);
-    }
-
-    // The texts of the plug-in's clip lines ("Opened clip: ...", "Segment ...").
-    std::vector<std::string> ClipLines() const
-    {
-        std::lock_guard<std::mutex> lock(mLock);
-        return mClipLines;
+        for (const auto& [category, level] : options.traces) {
+            mLevels[category] = level;
+            mCapture.Enable(category, level);
+        }
     }
 
 private:
-    void Take(const std::string& line)
+    void Take(const VexiloHost::TracedLine& line) const
     {
-        const std::string marker = "> <Vexilo> <" + std::to_string(kClipLevel) + "> ";
-        const std::size_t at = line.find(marker);
-        if (at != std::string::npos) {
-            std::string text = line.substr(at + marker.size());
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                text.pop_back();
-            if (text.rfind("Opened clip: ", 0) == 0 || text.rfind("Segment ", 0) == 0) {
-                std::lock_guard<std::mutex> lock(mLock);
-                mClipLines.push_back(text);
-            }
+        if (mLevels.empty())
+            return;
+        if (!line.category.empty()) {
+            const auto wanted = mLevels.find(line.category);
+            if (wanted == mLevels.end() || line.level > wanted->second)
+                return;
         }
-        if (mEcho && (line.find("> <Vexilo> <") == std::string::npos || LevelOf(line) <= mUserLevel))
-            std::fputs(line.c_str(), stderr);
-    }
-    static int LevelOf(const std::string& line)
-    {
-        const std::size_t at = line.find("> <Vexilo> <");
-        return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + 12);
+        std::fputs(line.line.c_str(), stderr);
     }
 
-    int mUserLevel;
-    bool mEcho;
-    mutable std::mutex mLock;
-    std::vector<std::string> mClipLines;
+    std::map<std::string, int> mLevels;
+    VexiloHost::TraceCapture mCapture;  // last, so it ends before the levels it reads
 };
 
 bool Readable(const std::string& file)
 {
     std::ifstream stream(file, std::ios::binary);
     return static_cast<bool>(stream);
-}
-
-void ReportRefusedOpen(const std::string& file, std::int32_t answer)
-{
-    std::fflush(stdout);
-    switch (answer) {
-    case hostsdk::kResultBadFile:
-        std::fprintf(stderr, "vexilo-host: %s is not an MXF file the plug-in can open, or it is damaged (answer %d)\n",
-                     file.c_str(), answer);
-        break;
-    case hostsdk::kResultSegmentFailed:
-        std::fprintf(stderr,
-                     "vexilo-host: %s could not be opened as MXF: a file of the clip is not MXF or is damaged "
-                     "(answer %d)\n",
-                     file.c_str(), answer);
-        break;
-    default:
-        std::fprintf(stderr, "vexilo-host: the open of %s failed (answer %d)\n", file.c_str(), answer);
-        break;
-    }
 }
 
 int Run(const Options& options)
@@ -214,8 +183,7 @@ int Run(const Options& options)
     brellcore::debug::DebugDatabase& settings = brellcore::debug::DebugDatabase::Instance();
     for (const auto& [key, value] : options.settings)
         settings.SetEntry(key, value);
-    for (const auto& [category, level] : options.traces)
-        brellcore::debug::SetTraceLevel(category, level);
+    UserTraceEcho echo(options);
 
     const std::string pluginPath =
         options.plugin.empty() ? VexiloHost::PluginLibrary::BesideExecutable("vexilo.so") : options.plugin;
@@ -232,36 +200,10 @@ int Run(const Options& options)
     }
     if (!options.json)
         std::printf("vexilo-host: loaded the plug-in %s; it initialised (answer %d)\n", pluginPath.c_str(), init);
-    if (options.command == "info") {
-        const int exitCode = VexiloHost::RunFileInfoCommand(host, options.file, options.json);
-        host.Shutdown();
-        return exitCode;
-    }
-
-    const std::filesystem::path absolute = std::filesystem::absolute(options.file, ignored);
-    VexiloHost::OpenRequest open(brellcore::text::UTF8to16(absolute.string()));
-    std::int32_t opened = 0;
-    std::vector<std::string> clipLines;
-    {
-        OpenTrace trace(options);
-        opened = host.Call(hostsdk::kSelectorOpenFile, open.Result().Argument(), open.Record().Argument());
-        clipLines = trace.ClipLines();
-    }
-    int exitCode = 0;
-    if (opened == hostsdk::kResultSuccess && open.Importer()) {
-        std::printf("vexilo-host: opened %s\n", options.file.c_str());
-        const std::uint64_t reference = open.Record().Read<std::uint64_t>(hostsdk::OpenRecord::kFileReference);
-        std::printf("  files open: %lld\n", static_cast<long long>(host.FileManager().LastOpenFileCount(reference)));
-        for (const std::string& line : clipLines)
-            std::printf("  %s\n", line.c_str());
-        const std::int32_t quieted = host.Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(open.Importer()));
-        const std::int32_t closed = host.Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(open.Importer()));
-        std::printf("vexilo-host: quieted (answer %d) and closed (answer %d) %s\n", quieted, closed,
-                    options.file.c_str());
-    } else {
-        ReportRefusedOpen(options.file, opened);
-        exitCode = kExitFailure;
-    }
+    VexiloHost::CommandOptions commandOptions;
+    commandOptions.file = options.file;
+    commandOptions.json = options.json;
+    const int exitCode = FindCommand(options.command)->run(host, commandOptions);
     host.Shutdown();
     return exitCode;
 }

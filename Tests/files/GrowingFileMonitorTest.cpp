@@ -10,7 +10,7 @@
 #include "file/GrowingFileMonitor.h"
 #include "file/MediaFileStatus.h"
 #include "host/services/SuiteCache.h"
-#include "BasicSuiteHost.h"
+#include "testhost/BasicSuiteHost.h"
 #include "support/TestMedia.h"
 
 namespace {

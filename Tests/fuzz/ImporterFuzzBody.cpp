@@ -6,15 +6,15 @@
 #include <memory>
 #include <string>
 
-#include "BasicSuiteHost.h"
-#include "FileManagerSuiteHost.h"
-#include "LegacySuiteHost.h"
-#include "MediaAcceleratorSuiteHost.h"
-#include "RecordBuilders.h"
-#include "StandardParameters.h"
+#include "testhost/BasicSuiteHost.h"
+#include "testhost/FileManagerSuiteHost.h"
+#include "testhost/LegacySuiteHost.h"
+#include "testhost/MediaAcceleratorSuiteHost.h"
+#include "testhost/RecordBuilders.h"
+#include "testhost/StandardParameters.h"
 #include "Tolvar/Alert.h"
 #include "Tolvar/DirectoryRegistry.h"
-#include "UsageReportingSuiteHost.h"
+#include "testhost/UsageReportingSuiteHost.h"
 #include "Vexilo.h"
 #include "brellcore/text/Unicode.h"
 #include "hostsdk/FileRecords.h"

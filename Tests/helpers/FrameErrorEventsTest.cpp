@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "BasicSuiteHost.h"
+#include "testhost/BasicSuiteHost.h"
 #include "file/mxf/FrameErrorEvents.h"
 #include "file/mxf/HelperSuites.h"
 #include "file/mxf/MXFHostSuites.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "HandlerFaults.h"
-#include "RecordBuilders.h"
-#include "StandardParameters.h"
+#include "testhost/RecordBuilders.h"
+#include "testhost/StandardParameters.h"
 #include "Tolvar/Alert.h"
 #include "Vexilo.h"
 #include "hostsdk/FileRecords.h"

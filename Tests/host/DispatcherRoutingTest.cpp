@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "GuardedRecord.h"
+#include "testhost/GuardedRecord.h"
 #include "SelvImportModule.h"
 
 // An importer whose handlers note what they were called with, to check that the

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/HostTool.h"
 #include "support/TestMedia.h"
@@ -64,4 +66,53 @@ TEST(HostTool, TraceOfAFailedInitialisation)
     // Traced only when asked for.
     const ToolRun quiet = RunHostTool("--dictionaries " + ShellQuoted(empty.path().string()) + " info " + ShellQuoted(clip));
     EXPECT_EQ(quiet.output.find("InitWithSuites"), std::string::npos) << quiet.output;
+}
+
+// The user's trace levels hold for the whole run, the file-information request
+// included, and the levels the tool raises for what it reads itself stay quiet.
+TEST(HostTool, TraceCoversTheFileInformationRequest)
+{
+    const std::string clip = ShellQuoted(VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf").string());
+    const ToolRun traced = RunHostTool("--trace Vexilo:6 info " + clip);
+    EXPECT_EQ(traced.exitCode, 0) << traced.output;
+    EXPECT_NE(traced.output.find("> <Vexilo> <6> OnOpenFile "), std::string::npos) << traced.output;
+    EXPECT_NE(traced.output.find("> <Vexilo> <6> File information: start timecode 10:00:00:00"), std::string::npos)
+        << traced.output;
+    EXPECT_EQ(traced.output.find("> <Vexilo> <7> "), std::string::npos) << traced.output;
+
+    const ToolRun shallow = RunHostTool("--trace Vexilo:5 info " + clip);
+    EXPECT_EQ(shallow.exitCode, 0) << shallow.output;
+    EXPECT_EQ(shallow.output.find("> <Vexilo> <6> "), std::string::npos) << shallow.output;
+    // The facts the tool takes from the trace are still reported.
+    EXPECT_NE(shallow.output.find("start timecode: 10:00:00:00"), std::string::npos) << shallow.output;
+}
+
+// A failed open or file-information request says what its answer means and
+// what the plug-in traced about it, without being asked to trace.
+TEST(HostTool, FailuresExplainTheirAnswer)
+{
+    VexiloTest::TempDir dir;
+    const auto words = dir / "words.mxf";
+    std::ofstream(words) << "plain words, no KLV in sight\n";
+    struct Case {
+        std::string arguments;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"open " + ShellQuoted(words.string()),
+         {"the open of " + words.string() + " failed (answer 31: it could not be opened as MXF"}},
+        {"info " + ShellQuoted(words.string()),
+         {"the open of " + words.string() + " failed (answer 31: it could not be opened as MXF"}},
+        {"info " + ShellQuoted(VexiloTest::MediaPath("avc/avc_intra100_1080i50.mxf").string()),
+         {"failed (answer 9: no essence descriptor accepts the video's coding)", "the plug-in traced:\n",
+          "  unsupported/unrecognized codec string UID 06.0e.2b.34."}},
+        {"--json info " + ShellQuoted(VexiloTest::MediaPath("avc/avc_intra100_1080i50.mxf").string()),
+         {"{\"answer\": 9", "failed (answer 9: no essence descriptor accepts the video's coding)"}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunHostTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments << "\n" << run.output;
+        for (const std::string& text : c.expected)
+            EXPECT_NE(run.output.find(text), std::string::npos) << c.arguments << "\n" << run.output;
+    }
 }

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "BasicSuiteHost.h"
-#include "TestHost.h"
+#include "testhost/BasicSuiteHost.h"
+#include "testhost/TestHost.h"
 #include "Tolvar/Alert.h"
 #include "Tolvar/DirectoryRegistry.h"
 #include "brellcore/debug/DebugDatabase.h"

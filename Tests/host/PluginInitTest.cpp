@@ -2,8 +2,8 @@
 #include <string>
 
 #include "PluginFixture.h"
-#include "RecordBuilders.h"
-#include "TraceCapture.h"
+#include "testhost/RecordBuilders.h"
+#include "testhost/TraceCapture.h"
 #include "brellcore/text/Unicode.h"
 #include "hostsdk/ImporterInfoRecord.h"
 #include "hostsdk/ResultCodes.h"

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "PluginLibrary.h"
-#include "TestHost.h"
+#include "testhost/PluginLibrary.h"
+#include "testhost/TestHost.h"
 #include "Tolvar/Module.h"
 #include "hostsdk/ResultCodes.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "PluginFixture.h"
-#include "RecordBuilders.h"
+#include "testhost/RecordBuilders.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"

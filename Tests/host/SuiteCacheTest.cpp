@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "BasicSuiteHost.h"
+#include "testhost/BasicSuiteHost.h"
 #include "host/services/SuiteCache.h"
 #include "hostsdk/SuiteNames.h"
 

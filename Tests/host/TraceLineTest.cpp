@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "TraceCapture.h"
+#include "testhost/TraceCapture.h"
 #include "brellcore/threads/ThreadID.h"
 #include "host/services/TraceLine.h"
 

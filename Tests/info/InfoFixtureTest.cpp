@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "FileInfoCommand.h"
+#include "commands/InfoCommand.h"
 #include "InitialisedHostTest.h"
-#include "LegacySuiteHost.h"
-#include "RecordBuilders.h"
-#include "TestHost.h"
+#include "testhost/LegacySuiteHost.h"
+#include "testhost/RecordBuilders.h"
+#include "testhost/TestHost.h"
 #include "Tolvar/DirectoryRegistry.h"
 #include "brellcore/text/Unicode.h"
 #include "file/MediaFileDescriptor.h"

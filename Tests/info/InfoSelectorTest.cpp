@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "FileInfoCommand.h"
-#include "GuardedRecord.h"
+#include "commands/InfoCommand.h"
+#include "testhost/GuardedRecord.h"
 #include "InitialisedHostTest.h"
-#include "LegacySuiteHost.h"
-#include "RecordBuilders.h"
-#include "TestHost.h"
+#include "testhost/LegacySuiteHost.h"
+#include "testhost/RecordBuilders.h"
+#include "testhost/TestHost.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "brellcore/text/Unicode.h"
 #include "hostsdk/FileRecords.h"

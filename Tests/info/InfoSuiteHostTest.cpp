@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "LegacySuiteHost.h"
-#include "MediaAcceleratorSuiteHost.h"
+#include "testhost/LegacySuiteHost.h"
+#include "testhost/MediaAcceleratorSuiteHost.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "BasicSuiteHost.h"
-#include "TestHost.h"
+#include "testhost/BasicSuiteHost.h"
+#include "testhost/TestHost.h"
 #include "hostsdk/ResultCodes.h"
 
 // A test host with the real plug-in loaded and initialised, on a clean basic

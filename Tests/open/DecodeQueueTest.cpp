@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "OpenSupport.h"
-#include "RecordBuilders.h"
+#include "testhost/RecordBuilders.h"
 #include "Tevlon/IdentifiedDecodeQueue.h"
 #include "Vexilo.h"
 #include "hostsdk/ResultCodes.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "OpenSupport.h"
-#include "RecordBuilders.h"
+#include "testhost/RecordBuilders.h"
 #include "Vexilo.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "hostsdk/ResultCodes.h"

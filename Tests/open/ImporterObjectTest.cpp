@@ -4,7 +4,7 @@
 #include <string>
 
 #include "OpenSupport.h"
-#include "RecordBuilders.h"
+#include "testhost/RecordBuilders.h"
 #include "Vexilo.h"
 #include "essence/FourCharCode.h"
 #include "hostsdk/ResultCodes.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "OpenSupport.h"
-#include "RecordBuilders.h"
-#include "TestHost.h"
-#include "TraceCapture.h"
+#include "testhost/RecordBuilders.h"
+#include "testhost/TestHost.h"
+#include "testhost/TraceCapture.h"
 #include "Tolvar/Alert.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "hostsdk/FileRecords.h"

@@ -1,0 +1,84 @@
+#include "commands/InfoCommand.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "brellcore/text/Unicode.h"
+#include "commands/FailureReport.h"
+#include "commands/OpenCommand.h"
+#include "commands/RequestTrace.h"
+#include "hostsdk/FileRecords.h"
+#include "hostsdk/ResultCodes.h"
+#include "hostsdk/Selectors.h"
+#include "testhost/RecordBuilders.h"
+
+namespace VexiloHost {
+namespace {
+
+const std::vector<AnswerMeaning>& InfoAnswers()
+{
+    static const std::vector<AnswerMeaning> table = {
+        {hostsdk::kResultBadFile, "the file is damaged: its header metadata, index or essence cannot be read"},
+        {hostsdk::kResultUnhandled, "the audio's coding or sample width is not supported"},
+        {hostsdk::kResultNoImporter, "the request named no importer object"},
+        {9, "no essence descriptor accepts the video's coding"},
+        {29, "the audio has no header metadata, no Preface or no sample rate, or they are damaged"},
+        {hostsdk::kResultSegmentFailed, "the audio's file cannot be opened"},
+        {32, "the file holds neither video nor audio the plug-in reports"},
+    };
+    return table;
+}
+
+}  // namespace
+
+FileInfoRun RunFileInfo(TestHost& host, const std::string& file)
+{
+    FileInfoRun run;
+    const OpenRun open = OpenClip(host, file);
+    run.openAnswer = open.answer;
+    run.opened = open.Opened();
+    run.problems = open.problems;
+    if (!run.opened)
+        return run;
+    std::error_code ignored;
+    InfoRequest info(brellcore::text::UTF8to16(std::filesystem::absolute(file, ignored).string()));
+    info.Record().Write<void*>(hostsdk::FileInfoRecord::kImporter, open.importer);
+    info.Record().Write<std::uint8_t>(hostsdk::FileInfoRecord::kStopGrowingMonitor, 0);
+    {
+        RequestTrace trace;
+        const std::int32_t answer =
+            host.Call(hostsdk::kSelectorGetInfo, info.Access().Argument(), info.Record().Argument());
+        run.report = ReadFileInfoReport(info.Record(), answer);
+        for (const std::string& line : trace.FactLines())
+            TakeFileInfoTrace(line, run.report);
+        const std::vector<std::string> problems = trace.Problems();
+        run.problems.insert(run.problems.end(), problems.begin(), problems.end());
+    }
+    CloseClip(host, open.importer);
+    return run;
+}
+
+int RunFileInfoCommand(TestHost& host, const CommandOptions& options)
+{
+    const FileInfoRun run = RunFileInfo(host, options.file);
+    if (!run.opened) {
+        if (options.json)
+            std::printf("{\"answer\": %d, \"opened\": false}\n", run.openAnswer);
+        ReportFailedOpen(options.file, run.openAnswer, run.problems);
+        return 1;
+    }
+    if (options.json) {
+        std::printf("%s\n", FormatFileInfoJson(run.report).c_str());
+    } else {
+        std::printf("vexilo-host: opened %s\n", options.file.c_str());
+        std::printf("vexilo-host: file information (answer %d)\n", run.report.answer);
+        std::printf("%s", FormatFileInfoSummary(run.report).c_str());
+    }
+    if (run.report.answer == hostsdk::kResultSuccess)
+        return 0;
+    ReportFailure("the file information of " + options.file + " failed", run.report.answer,
+                  MeaningOf(run.report.answer, InfoAnswers()), run.problems);
+    return 1;
+}
+
+}  // namespace VexiloHost
