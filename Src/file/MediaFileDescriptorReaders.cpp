@@ -13,6 +13,7 @@
 #include "host/services/TraceLine.h"
 #include "index/ElementReadersClipWrapped.h"
 #include "index/ElementReadersIndexBased.h"
+#include "index/ElementReadersPictureType.h"
 #include "index/IndexTable.h"
 
 namespace Vexilo {
@@ -144,6 +145,10 @@ MXFIO::ElementReader* MediaFileDescriptor::GetVideoElementReader()
         return nullptr;
     ReaderCheckpoint(failSafe, 2);
     std::unique_ptr<MXFIO::ElementReader> reader = MakeVideoElementReaderLocked(kind);
+    // MPEG-2 pictures are told apart by their own headers where the index marks
+    // no B pictures.
+    if (reader)
+        reader = std::make_unique<PictureTypeElementReader>(std::move(reader));
     mVideoElementReader = std::move(reader);
     mVideoElementReaderKind = mVideoElementReader ? kind : VideoReaderKind::kNone;
     ReaderCheckpoint(failSafe, 9);

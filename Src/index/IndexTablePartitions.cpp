@@ -159,7 +159,21 @@ IndexTable::Partition* IndexTable::LocatePartition(CustomReader& reader, std::in
     if (!segment)
         return nullptr;
     bodyPosition = GetEditUnitStreamOffset(*segment, p);
-    Partition* partition = FindEssencePartition(reader, *segment, p, SegmentEntry(*segment, p).streamOffset);
+    const std::uint64_t streamOffset = SegmentEntry(*segment, p).streamOffset;
+    Partition* partition = FindEssencePartition(reader, *segment, p, streamOffset);
+    // The partition found must hold the edit unit's bytes: a body of this
+    // container that starts at or before them and has not ended (at the next
+    // partition pack) before them. Any other partition would give another
+    // frame's bytes as this one's.
+    if (partition) {
+        const auto& pack = partition->pack();
+        Partition* next = reader.nextPartition(partition);
+        const bool holds = pack.bodySID == mBodySID && pack.bodyOffset <= streamOffset &&
+                           (!next || partition->bodyAbsoluteOffset() + (streamOffset - pack.bodyOffset) <
+                                         next->partitionAbsoluteOffset());
+        if (!holds)
+            partition = nullptr;
+    }
     if (!partition) {
         // No partition holds the position: nothing is read rather than a wrong frame.
         ShowAssertion(AssertSite::kLocatePartition, "found", "", __FILE__, __LINE__,

@@ -261,7 +261,7 @@ TEST_P(IndexTableCut, GivesTheWholeFramesThatAreThere)
         const std::int64_t end = s.data.duration > 0 ? s.data.startPosition + s.data.duration : c.spec.editUnits;
         indexed = std::max(indexed, end);
     }
-    const std::int64_t present = std::min(indexed, WholeEditUnits(full, cut));
+    std::int64_t present = std::min(indexed, WholeEditUnits(full, cut));
     std::int64_t expected = present;
     // Of the last few, those the index stores beyond that end are not shown.
     std::int64_t beyond = 0;
@@ -272,6 +272,14 @@ TEST_P(IndexTableCut, GivesTheWholeFramesThatAreThere)
         }
     }
     expected -= beyond;
+    // Long-GOP MPEG-2 essence past the index gets entries of its own: every whole
+    // edit unit there is counted and read.
+    const bool madeFromEssence = c.spec.picture == VexiloFixtures::PictureKind::Mpeg2LongGop &&
+                                 c.spec.index == VexiloFixtures::IndexKind::VBE && WholeEditUnits(full, cut) > indexed;
+    if (madeFromEssence) {
+        present = WholeEditUnits(full, cut);
+        expected = present;
+    }
     ASSERT_GT(expected, 0);
     ASSERT_LT(expected, static_cast<std::int64_t>(c.spec.editUnits));
 
@@ -285,7 +293,9 @@ TEST_P(IndexTableCut, GivesTheWholeFramesThatAreThere)
         ASSERT_TRUE(table->GetVideoPacket(*file.reader, p, flags, distance)) << p;
         Vexilo::EditUnitExtent extent;
         ASSERT_TRUE(table->GetEditUnitExtent(p, extent)) << p;
-        EXPECT_TRUE(extent.complete) << p;
+        // The last whole unit before the cut has no entry after it: its extent
+        // runs into the cut bytes.
+        EXPECT_TRUE(extent.complete || (madeFromEssence && p + 1 == present)) << p;
     }
     EXPECT_FALSE(table->FindSegment(present));
 }

@@ -45,7 +45,7 @@ struct OpenedFixture {
     }
 };
 
-FixtureSpec UnfinishedIntraFile(bool essenceInHeader, std::uint8_t firstSoundNumber)
+FixtureSpec UnfinishedIntraFile(bool essenceInHeader, std::uint8_t firstSoundNumber, bool soundFirst = false)
 {
     FixtureSpec spec;
     spec.picture = VexiloFixtures::PictureKind::Mpeg2Intra;  // one constant frame size
@@ -58,6 +58,7 @@ FixtureSpec UnfinishedIntraFile(bool essenceInHeader, std::uint8_t firstSoundNum
     spec.rip = VexiloFixtures::RipKind::Absent;
     spec.headerStatus = VexiloFixtures::Status::OpenIncomplete;
     spec.essenceInHeader = essenceInHeader;
+    spec.soundBeforePicture = soundFirst;
     return spec;
 }
 
@@ -65,10 +66,13 @@ TEST(ElementReadersTest, ClipWrappedReadersFindEveryElementByItsLayout)
 {
     // Essence after the header metadata or in a body partition; sound elements
     // numbered from 0 (ffmpeg, bmx) or from 1 (GStreamer).
+    // Sound may also come before the picture in each content package.
     for (const bool inHeader : {true, false}) {
         for (const std::uint8_t firstNumber : {0, 1}) {
-            SCOPED_TRACE(testing::Message() << "in header " << inHeader << ", first sound number " << int(firstNumber));
-            OpenedFixture file(UnfinishedIntraFile(inHeader, firstNumber));
+          for (const bool soundFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "in header " << inHeader << ", first sound number " << int(firstNumber)
+                                            << ", sound first " << soundFirst);
+            OpenedFixture file(UnfinishedIntraFile(inHeader, firstNumber, soundFirst));
             const std::vector<std::uint64_t> pictures = file.ElementOffsets('V', 0);
             ASSERT_EQ(pictures.size(), 12u);
 
@@ -100,6 +104,7 @@ TEST(ElementReadersTest, ClipWrappedReadersFindEveryElementByItsLayout)
                     EXPECT_EQ(record.packet->keyAbsoluteOffset(), sounds[unit]) << track << "/" << unit;
                 }
             }
+          }
         }
     }
 }
