@@ -45,6 +45,8 @@ const MediaCase kCases[] = {
      "yuv422p10le", 0x020100},
     {"j2k/gst_j2k_openjpeg_320x240.mxf", Quenza::kCodecJPEG2000, PixelFormat("BGra"), 320, 240, "native", "rgba64le",
      0x03000102},
+    {"mpeg2/mpeg2_intra_420_320x240.mxf", Quenza::kCodecMPEG2Intra, PixelFormat("yv17"), 320, 240, "native",
+     "yuv420p", -1},
     {"d10/d10_imx30_625.mxf", Quenza::kCodecMPEG2Intra, PixelFormat("uyv7"), 720, 608, "native", "yuv422p", -1},
     {"d10/d10_imx50_525.mxf", Quenza::kCodecMPEG2Intra, PixelFormat("uyv7"), 720, 512, "native", "yuv422p", -1},
 };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "MediaFrames.h"
 #include "Quenza/CodecFactory.h"
@@ -158,6 +160,102 @@ TEST(AVCStream, PicturesComeInStoredOrder)
     std::sort(got.begin(), got.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(got, expected);
+}
+
+// Codec objects go back to their file's pool when a decoder ends and are taken
+// again by the next; a purge frees the idle ones and keeps those in use from
+// coming back.
+TEST(StreamDecoderPool, ReusesAndPurgesPerID)
+{
+    const std::uint32_t tag = Quenza::FourCC("mpg2");
+    const std::int32_t id = 903;
+    EXPECT_FALSE(StreamDecoder::Create(Quenza::FourCC("dnhd"), id));
+    {
+        auto a = StreamDecoder::Create(tag, id);
+        auto b = StreamDecoder::Create(tag, id);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(StreamDecoder::PooledCount(id), 0u);
+    }
+    EXPECT_EQ(StreamDecoder::PooledCount(id), 2u);
+    {
+        auto c = StreamDecoder::Create(tag, id);
+        EXPECT_EQ(StreamDecoder::PooledCount(id), 1u);
+        EXPECT_EQ(StreamDecoder::PooledCount(id + 1), 0u);
+        StreamDecoder::PurgePoolByID(id);
+        EXPECT_EQ(StreamDecoder::PooledCount(id), 0u);
+    }
+    EXPECT_EQ(StreamDecoder::PooledCount(id), 0u);  // in use at the purge: freed
+    { auto d = StreamDecoder::Create(tag, id); }
+    EXPECT_EQ(StreamDecoder::PooledCount(id), 1u);
+    StreamDecoder::PurgePoolByID(id);
+}
+
+// A GOP whose last picture is cut short, and a picture asked for without a
+// usable destination: the pictures before come out right, nothing is read
+// outside the buffer, and a destination taller than the picture gets black rows.
+TEST(MPEG2Stream, CutBufferAndDestinations)
+{
+    const std::string file = "mpeg2/mpeg2_420_longgop_320x240.mxf";
+    const auto frames = ReadPictureFrames(file);
+    const auto expected = ReferenceMD5s(file, "native");
+    Buffer b = GOPsFrom(frames, 0);
+    const std::size_t cutTo = b.size - frames.back().size() / 2;
+    auto d = StreamDecoder::Create(Quenza::FourCC("mpg2"), 904);
+    d->SetCompressedBuffer(b.memory);
+    d->SetInfo(cutTo);
+    d->FlushCache();
+    ASSERT_TRUE(d->FindSequenceHeader());
+    ASSERT_TRUE(d->ProcessSequenceHeader());
+    ASSERT_EQ(d->GetHeight(), 240u);
+
+    std::int32_t t, g;
+    EXPECT_FALSE(d->SetDestinationBuffer(PixelFormat("dvp*"), 320, 240, nullptr, 0));
+    EXPECT_FALSE(d->GetNextPicture(t, g));  // consumed: display frame 0, unwritten
+    std::size_t got = 1;
+    for (;; ++got) {
+        HostPicture p(PixelFormat("yv17"), 320, 256);
+        d->SetDestinationBuffer(p.buffer);
+        if (!d->GetNextPicture(t, g))
+            break;
+        // The whole file in one buffer: outputs come in display order. The cut
+        // picture is the last one stored, display frame 23; it is concealed.
+        if (got != 23) {
+            EXPECT_EQ(HashAs(p.buffer, "yuv420p", 240), expected[got]) << "output " << got;
+        }
+        for (std::uint32_t r = 240; r < 256; ++r)
+            EXPECT_EQ(p.buffer.planes[0][std::ptrdiff_t(r) * p.buffer.rowBytes[0]], 16) << "row " << r;
+    }
+    EXPECT_EQ(got, frames.size());
+}
+
+// Decoders of one file on many threads at once each take their own codec
+// object and give the same pictures.
+TEST(StreamDecoderPool, ConcurrentDecodersOfOneFile)
+{
+    const std::string file = "mpeg2/mpeg2_420_longgop_320x240.mxf";
+    const auto frames = ReadPictureFrames(file);
+    const auto expected = ReferenceMD5s(file, "native");
+    const Buffer b = GOPsFrom(frames, 0);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 8; ++k)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 3; ++round) {
+                auto d = Ready(Quenza::FourCC("mpg2"), 906, b);
+                for (std::size_t i = 0; i < b.units; ++i) {
+                    HostPicture p(PixelFormat("yv17"), 320, 240);
+                    d->SetDestinationBuffer(p.buffer);
+                    std::int32_t t, g;
+                    if (!d->GetNextPicture(t, g) || HashAs(p.buffer, "yuv420p") != expected[i])
+                        ++wrong;
+                }
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LE(StreamDecoder::PooledCount(906), 8u);
+    StreamDecoder::PurgePoolByID(906);
 }
 
 }  // namespace

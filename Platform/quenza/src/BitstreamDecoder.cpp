@@ -12,14 +12,16 @@ bool BitstreamDecoder::Open()
 {
     if (mContext)
         return true;
-    const AVCodec* codec = avcodec_find_decoder(mCodec);
+    if (!LoadFFmpeg())
+        return false;
+    const AVCodec* codec = FF().avcodec_find_decoder(mCodec);
     if (!codec)
         return false;
-    CodecContextPtr context(avcodec_alloc_context3(codec));
+    CodecContextPtr context(FF().avcodec_alloc_context3(codec));
     if (!context)
         return false;
     context->thread_count = 1;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0)
+    if (FF().avcodec_open2(context.get(), codec, nullptr) < 0)
         return false;
     mContext = std::move(context);
     return true;
@@ -28,7 +30,7 @@ bool BitstreamDecoder::Open()
 void BitstreamDecoder::Flush()
 {
     if (mContext)
-        avcodec_flush_buffers(mContext.get());
+        FF().avcodec_flush_buffers(mContext.get());
 }
 
 std::unique_ptr<BitstreamDecoder> MPEG2Decoder::CreateDecoder()

@@ -22,12 +22,19 @@ constexpr IntraCodec kIntraCodecs[] = {
 // Start of a JPEG 2000 codestream: SOC followed by SIZ.
 bool IsCodestreamStart(const std::uint8_t* p) { return p[0] == 0xFF && p[1] == 0x4F && p[2] == 0xFF && p[3] == 0x51; }
 
-// Where the second codestream of a field-coded frame starts; 0 when there is none.
+// Where the second codestream of a field-coded frame starts; 0 when there is
+// none. The first may sit in JP2 boxes; the bytes before the second belong to
+// the first field.
 std::size_t SecondCodestream(const std::uint8_t* data, std::size_t size)
 {
-    for (std::size_t p = 1; p + 4 <= size; ++p)
-        if (IsCodestreamStart(data + p))
+    bool first = false;
+    for (std::size_t p = 0; p + 4 <= size; ++p) {
+        if (!IsCodestreamStart(data + p))
+            continue;
+        if (first)
             return p;
+        first = true;
+    }
     return 0;
 }
 
@@ -36,16 +43,16 @@ bool Weave(const AVFrame& first, const AVFrame& second, bool firstOnTop, AVFrame
 {
     if (first.format != second.format || first.width != second.width || first.height != second.height)
         return false;
-    av_frame_unref(&out);
+    FF().av_frame_unref(&out);
     out.format = first.format;
     out.width = first.width;
     out.height = first.height * 2;
-    if (av_frame_get_buffer(&out, 0) < 0)
+    if (FF().av_frame_get_buffer(&out, 0) < 0)
         return false;
-    av_frame_copy_props(&out, &first);
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(first.format));
+    FF().av_frame_copy_props(&out, &first);
+    const AVPixFmtDescriptor* desc = FF().av_pix_fmt_desc_get(static_cast<AVPixelFormat>(first.format));
     int rowBytes[4] = {};
-    if (!desc || av_image_fill_linesizes(rowBytes, static_cast<AVPixelFormat>(first.format), first.width) < 0)
+    if (!desc || FF().av_image_fill_linesizes(rowBytes, static_cast<AVPixelFormat>(first.format), first.width) < 0)
         return false;
     for (int p = 0; p < 4 && first.data[p]; ++p) {
         const int shift = (p == 1 || p == 2) ? desc->log2_chroma_h : 0;
@@ -118,11 +125,13 @@ std::int32_t IntraDecompressor::Open()
 {
     if (mContext)
         return kStatusOK;
-    const AVCodec* codec = avcodec_find_decoder(mCodec.codec);
+    if (!LoadFFmpeg())
+        return kStatusUnsupported;
+    const AVCodec* codec = FF().avcodec_find_decoder(mCodec.codec);
     if (!codec)
         return kStatusUnsupported;
-    CodecContextPtr context(avcodec_alloc_context3(codec));
-    mPacket.reset(av_packet_alloc());
+    CodecContextPtr context(FF().avcodec_alloc_context3(codec));
+    mPacket.reset(FF().av_packet_alloc());
     mFrame = NewFrame();
     if (!context || !mPacket || !mFrame)
         return kStatusOutOfMemory;
@@ -130,7 +139,7 @@ std::int32_t IntraDecompressor::Open()
     // Intra pictures need no reordering; every coded picture is shown.
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
     context->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0)
+    if (FF().avcodec_open2(context.get(), codec, nullptr) < 0)
         return kStatusUnsupported;
     mContext = std::move(context);
     return kStatusOK;
@@ -153,24 +162,24 @@ std::int32_t IntraDecompressor::DecodeOne(const std::uint8_t* data, std::size_t 
     std::memcpy(mInput.data() + prefix, data, size);
     std::memset(mInput.data() + prefix + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
 
-    av_packet_unref(mPacket.get());
+    FF().av_packet_unref(mPacket.get());
     mPacket->data = mInput.data();
     mPacket->size = static_cast<int>(prefix + size);
     mPacket->flags = AV_PKT_FLAG_KEY;
-    av_frame_unref(into);
-    int sent = avcodec_send_packet(mContext.get(), mPacket.get());
+    FF().av_frame_unref(into);
+    int sent = FF().avcodec_send_packet(mContext.get(), mPacket.get());
     mPacket->data = nullptr;
     mPacket->size = 0;
     if (sent < 0 && sent != AVERROR(EAGAIN)) {
-        avcodec_flush_buffers(mContext.get());
+        FF().avcodec_flush_buffers(mContext.get());
         return kStatusDecodeFailed;
     }
-    int got = avcodec_receive_frame(mContext.get(), into);
+    int got = FF().avcodec_receive_frame(mContext.get(), into);
     if (got == AVERROR(EAGAIN)) {
         // A decoder that holds the picture back gives it when drained.
-        avcodec_send_packet(mContext.get(), nullptr);
-        got = avcodec_receive_frame(mContext.get(), into);
-        avcodec_flush_buffers(mContext.get());
+        FF().avcodec_send_packet(mContext.get(), nullptr);
+        got = FF().avcodec_receive_frame(mContext.get(), into);
+        FF().avcodec_flush_buffers(mContext.get());
     }
     if (got < 0)
         return kStatusDecodeFailed;
@@ -212,7 +221,7 @@ std::int32_t IntraDecompressor::DecodeLocked(const std::uint8_t* data, std::size
         destination.height < static_cast<std::uint32_t>(picture->height))
         options.cropTop = static_cast<std::uint32_t>(picture->height) - destination.height;
     status = mWriter.Write(*picture, destination, options);
-    av_frame_unref(mFrame.get());
+    FF().av_frame_unref(mFrame.get());
     return status;
 }
 

@@ -23,7 +23,7 @@ struct SourceInfo {
 SourceInfo DescribeSource(const AVFrame& frame)
 {
     SourceInfo s;
-    s.desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    s.desc = FF().av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
     if (!s.desc)
         return s;
     const AVPixelFormat f = static_cast<AVPixelFormat>(frame.format);
@@ -72,7 +72,7 @@ void ReadComponentRow(const AVFrame& frame, const SourceInfo& s, int k, int y, i
         std::memcpy(out, line, static_cast<std::size_t>(width) * 2);
     } else {
         const std::uint8_t* data[4] = {frame.data[0], frame.data[1], frame.data[2], frame.data[3]};
-        av_read_image_line2(out, data, frame.linesize, s.desc, 0, y, k, width, 0, 2);
+        FF().av_read_image_line2(out, data, frame.linesize, s.desc, 0, y, k, width, 0, 2);
     }
 }
 
@@ -132,6 +132,68 @@ void PackRGBRow(const HostLayout& host, const std::uint16_t* const slots[4], int
     }
 }
 
+// Whether component k lies in its own plane, one sample per `bytes` bytes,
+// little-endian and unshifted, so rows can be read in place.
+bool PlainPlane(const SourceInfo& s, int k, int bytes)
+{
+    const AVComponentDescriptor& c = s.desc->comp[k];
+    return !(s.desc->flags & AV_PIX_FMT_FLAG_BE) && c.shift == 0 && c.offset == 0 && c.step == bytes;
+}
+
+template <typename Sample>
+void PackYUV422InPlace(const HostLayout& host, const Sample* y, const Sample* cb, const Sample* cr, int width,
+                       std::uint8_t* out)
+{
+    const int pairs = width / 2;
+    if (host.layout == Layout::V211) {
+        for (int i = 0; i < pairs; ++i) {
+            Put16(out + 8 * i, cb[i]);
+            Put16(out + 8 * i + 2, y[2 * i]);
+            Put16(out + 8 * i + 4, cr[i]);
+            Put16(out + 8 * i + 6, y[2 * i + 1]);
+        }
+    } else if (host.layout == Layout::UYVY) {
+        for (int i = 0; i < pairs; ++i) {
+            out[4 * i] = static_cast<std::uint8_t>(cb[i]);
+            out[4 * i + 1] = static_cast<std::uint8_t>(y[2 * i]);
+            out[4 * i + 2] = static_cast<std::uint8_t>(cr[i]);
+            out[4 * i + 3] = static_cast<std::uint8_t>(y[2 * i + 1]);
+        }
+    } else {
+        for (int i = 0; i < pairs; ++i) {
+            out[4 * i] = static_cast<std::uint8_t>(y[2 * i]);
+            out[4 * i + 1] = static_cast<std::uint8_t>(cb[i]);
+            out[4 * i + 2] = static_cast<std::uint8_t>(y[2 * i + 1]);
+            out[4 * i + 3] = static_cast<std::uint8_t>(cr[i]);
+        }
+    }
+}
+
+// The common case of a planar 4:2:2 frame of even width packed straight from
+// its planes; false when the frame is laid out otherwise.
+bool PackYUV422Planes(const AVFrame& frame, const SourceInfo& s, const HostLayout& host, const PictureBuffer& dst,
+                      std::uint32_t cropTop, std::uint32_t count)
+{
+    const int bytes = host.bytes;
+    const int w = static_cast<int>(dst.width);
+    if ((w & 1) || s.shiftY != 0 || !PlainPlane(s, 0, bytes) || !PlainPlane(s, 1, bytes) || !PlainPlane(s, 2, bytes))
+        return false;
+    auto line = [&](int k, std::uint32_t r) {
+        const int plane = s.desc->comp[k].plane;
+        return frame.data[plane] + static_cast<std::ptrdiff_t>(cropTop + r) * frame.linesize[plane];
+    };
+    for (std::uint32_t r = 0; r < count; ++r) {
+        std::uint8_t* out = dst.planes[0] + static_cast<std::ptrdiff_t>(r) * dst.rowBytes[0];
+        if (bytes == 1)
+            PackYUV422InPlace(host, line(0, r), line(1, r), line(2, r), w, out);
+        else
+            PackYUV422InPlace(host, reinterpret_cast<const std::uint16_t*>(line(0, r)),
+                              reinterpret_cast<const std::uint16_t*>(line(1, r)),
+                              reinterpret_cast<const std::uint16_t*>(line(2, r)), w, out);
+    }
+    return true;
+}
+
 struct BlackLevels {
     std::uint16_t luma, chroma, alpha;
 };
@@ -152,7 +214,11 @@ BlackLevels BlackFor(const HostLayout& host, int depth, bool fullRange)
 
 }  // namespace
 
-PictureWriter::~PictureWriter() { sws_freeContext(mScaler); }
+PictureWriter::~PictureWriter()
+{
+    if (mScaler)
+        FF().sws_freeContext(mScaler);
+}
 
 // The destination's rows from `first` on are set to black.
 static void FillBlack(const HostLayout& host, const PictureBuffer& dst, std::uint32_t first, const BlackLevels& black,
@@ -222,6 +288,11 @@ static void WriteSame(const AVFrame& frame, const SourceInfo& s, const HostLayou
                 }
             }
         }
+        FillBlack(host, dst, count, black, rows);
+        return;
+    }
+
+    if (!host.row->rgb && PackYUV422Planes(frame, s, host, dst, cropTop, count)) {
         FillBlack(host, dst, count, black, rows);
         return;
     }
@@ -302,7 +373,7 @@ std::int32_t PictureWriter::Convert(const AVFrame& frame, const PictureBuffer& d
     const int th = sameWidth ? std::min(static_cast<int>(dst.height), srcRows) : static_cast<int>(dst.height);
     const AVPixelFormat target = host.direct != AV_PIX_FMT_NONE ? host.direct : IntermediateFormat(host, s.depth);
 
-    mScaler = sws_getCachedContext(mScaler, frame.width, srcRows, static_cast<AVPixelFormat>(frame.format), tw, th,
+    mScaler = FF().sws_getCachedContext(mScaler, frame.width, srcRows, static_cast<AVPixelFormat>(frame.format), tw, th,
                                    target, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!mScaler)
         return kStatusUnsupported;
@@ -311,7 +382,7 @@ std::int32_t PictureWriter::Convert(const AVFrame& frame, const PictureBuffer& d
     // The range stays the stream's for YUV results; RGB results use the full range.
     const int srcRange = s.rgb ? 1 : (full ? 1 : 0);
     const int dstRange = host.row->rgb ? 1 : srcRange;
-    sws_setColorspaceDetails(mScaler, sws_getCoefficients(matrix), srcRange, sws_getCoefficients(matrix), dstRange, 0,
+    FF().sws_setColorspaceDetails(mScaler, FF().sws_getCoefficients(matrix), srcRange, FF().sws_getCoefficients(matrix), dstRange, 0,
                              1 << 16, 1 << 16);
 
     const std::uint8_t* src[4] = {};
@@ -335,7 +406,7 @@ std::int32_t PictureWriter::Convert(const AVFrame& frame, const PictureBuffer& d
             out[1] = out[2] = nullptr;
             outStride[1] = outStride[2] = 0;
         }
-        if (sws_scale(mScaler, src, srcStride, 0, srcRows, out, outStride) <= 0)
+        if (FF().sws_scale(mScaler, src, srcStride, 0, srcRows, out, outStride) <= 0)
             return kStatusDecodeFailed;
         FillBlack(host, dst, static_cast<std::uint32_t>(th), black, mRows);
         return kStatusOK;
@@ -348,12 +419,12 @@ std::int32_t PictureWriter::Convert(const AVFrame& frame, const PictureBuffer& d
         mScratch->width = tw;
         mScratch->height = th;
         mScratch->format = target;
-        if (av_frame_get_buffer(mScratch.get(), 0) < 0) {
+        if (FF().av_frame_get_buffer(mScratch.get(), 0) < 0) {
             mScratch.reset();
             return kStatusOutOfMemory;
         }
     }
-    if (sws_scale(mScaler, src, srcStride, 0, srcRows, mScratch->data, mScratch->linesize) <= 0)
+    if (FF().sws_scale(mScaler, src, srcStride, 0, srcRows, mScratch->data, mScratch->linesize) <= 0)
         return kStatusDecodeFailed;
     mScratch->color_range = dstRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     const SourceInfo scratch = DescribeSource(*mScratch);

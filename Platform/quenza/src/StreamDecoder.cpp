@@ -124,12 +124,12 @@ struct StreamDecoder::State {
                 std::memcpy(input.data(), headers.data(), prefix);
             std::memcpy(input.data() + prefix, data + p.begin, bytes);
             std::memset(input.data() + prefix + bytes, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-            av_packet_unref(packet.get());
+            FF().av_packet_unref(packet.get());
             packet->data = input.data();
             packet->size = static_cast<int>(prefix + bytes);
             packet->pts = static_cast<std::int64_t>(nextInput);
             packet->dts = AV_NOPTS_VALUE;
-            const int sent = avcodec_send_packet(context, packet.get());
+            const int sent = FF().avcodec_send_packet(context, packet.get());
             packet->data = nullptr;
             packet->size = 0;
             if (sent == AVERROR(EAGAIN))
@@ -141,7 +141,7 @@ struct StreamDecoder::State {
         }
         if (!draining) {
             draining = true;
-            avcodec_send_packet(context, nullptr);
+            FF().avcodec_send_packet(context, nullptr);
             return true;
         }
         return false;
@@ -156,7 +156,7 @@ struct StreamDecoder::State {
             FramePtr out = NewFrame();
             if (!out)
                 return false;
-            const int got = avcodec_receive_frame(codec->Context(), out.get());
+            const int got = FF().avcodec_receive_frame(codec->Context(), out.get());
             if (got == 0) {
                 const std::int64_t at = out->pts;
                 if (!spoofing)
@@ -207,7 +207,7 @@ struct StreamDecoder::State {
                 // it shows the picture before it again.
                 if (tag == kMPEG4 && !failed.count(want) && lastPicture) {
                     FramePtr again = NewFrame();
-                    if (again && av_frame_ref(again.get(), lastPicture.get()) == 0) {
+                    if (again && FF().av_frame_ref(again.get(), lastPicture.get()) == 0) {
                         repeated = true;
                         return again;
                     }
@@ -346,7 +346,7 @@ bool StreamDecoder::ProcessSequenceHeader()
     if (!s.codec->Open())
         return false;
     if (!s.packet)
-        s.packet.reset(av_packet_alloc());
+        s.packet.reset(FF().av_packet_alloc());
     if (!s.packet)
         return false;
     s.prefixHeaders = !own && fresh;
@@ -417,7 +417,7 @@ bool StreamDecoder::GetNextPicture(std::int32_t& temporalReference, std::int32_t
     }
     if (s.tag == kMPEG4 && !repeated) {
         s.lastPicture = NewFrame();
-        if (s.lastPicture && av_frame_ref(s.lastPicture.get(), frame.get()) < 0)
+        if (s.lastPicture && FF().av_frame_ref(s.lastPicture.get(), frame.get()) < 0)
             s.lastPicture.reset();
     }
     if (!s.hasDestination)

@@ -79,11 +79,14 @@ constexpr const PixelFormatRow* FindPixelFormat(std::uint32_t value)
 }
 
 // The value of a named format; a name without a row is a build error where the
-// call is evaluated at compile time.
+// call is evaluated at compile time. (No pointer test here: the sanitizer builds
+// do not take one as a constant expression.)
 constexpr std::uint32_t PixelFormat(const char (&name)[5])
 {
-    const PixelFormatRow* row = FindPixelFormat(static_cast<const char*>(name));
-    return row ? row->value : throw "unknown pixel format";
+    for (const PixelFormatRow& row : kPixelFormats)
+        if (SameName(row.name, name))
+            return row.value;
+    throw "unknown pixel format";
 }
 
 constexpr bool IsPlanarFormat(std::uint32_t value)

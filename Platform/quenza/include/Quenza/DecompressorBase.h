@@ -54,12 +54,13 @@ public:
     virtual std::int32_t DecompressSynchronous(const std::uint8_t* data, std::size_t size,
                                                const PictureBuffer& destination) = 0;
 
-    // Starts a decode whose completion is called exactly once, on this or
-    // another thread, when the destination holds the picture (status 0) or the
-    // decode failed. The decompressor copies the input it still needs, so the
-    // caller may free data as soon as this returns; the destination must stay
-    // valid until the completion runs. The answer is the status of the start:
-    // when it is not 0 the completion is not called.
+    // Starts a decode whose completion is called exactly once, when the
+    // destination holds the picture (status 0) or the decode failed. The caller
+    // may free data as soon as this returns (a decompressor that finishes later
+    // keeps its own copy); the destination must stay valid until the completion
+    // runs. The answer is the status of the start: when it is not 0 the
+    // completion is not called. The decompressors of this library decode before
+    // they return and call the completion on the calling thread.
     virtual std::int32_t DecompressAsync(const std::uint8_t* data, std::size_t size, const PictureBuffer& destination,
                                          DecodeCompletion completion) = 0;
 

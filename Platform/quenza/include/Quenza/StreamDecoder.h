@@ -89,7 +89,8 @@ public:
     // Writes the next picture into the destination. temporalReference gets the
     // picture's temporal_reference ('mpg2'; for the others its position in the
     // buffer), newGOP 1 at the first picture of a GOP, else 0. False when there
-    // is no picture (or no usable destination).
+    // is no picture; also when the picture could not be written (no usable
+    // destination), which still uses it up, so the numbering goes on.
     bool GetNextPicture(std::int32_t& temporalReference, std::int32_t& newGOP);
 
     // Position in the buffer (0-based, stored order) of the picture the last
