@@ -5,28 +5,10 @@
 #include <vector>
 
 #include "Zendrel/PlanarBuffers.h"
+#include "Zendrel/SampleOrder.h"
 #include "hostsdk/PixelFormats.h"
 
 namespace {
-
-// The order of the samples of one pixel group of each packed format: Y luma,
-// U and V chroma (Cb, Cr), R G B, A alpha (or the unused X word).
-struct SampleOrder {
-    const char* format;
-    const char* order;
-};
-constexpr SampleOrder kSampleOrders[] = {
-    {"yuy2", "YUYV"}, {"yuy3", "YUYV"}, {"uyv7", "UYVY"}, {"v211", "UYVY"}, {"RGB1", "RGB"},
-    {"bgrx", "BGRA"}, {"bgra", "BGRA"}, {"BGrx", "BGRA"}, {"BGra", "BGRA"}, {"Xrgb", "ARGB"},
-};
-
-const char* OrderOf(const hostsdk::PixelFormatRow& row)
-{
-    for (const SampleOrder& entry : kSampleOrders)
-        if (hostsdk::SameName(entry.format, row.name))
-            return entry.order;
-    return nullptr;
-}
 
 // The colour's samples at a depth: R, G, B, A scaled from 8 bits, and Y, U, V
 // in BT.601 at video range.
@@ -119,7 +101,7 @@ std::int32_t ZDR_FillWithColor(void* pixels, std::int32_t rowBytes, std::int32_t
         }
         return 0;
     }
-    const char* order = OrderOf(*row);
+    const char* order = ZDR_GetSampleOrder(pixelFormat);
     if (row->kind != hostsdk::PixelFormatClass::Packed || !order)
         return -1;
     // A group is one pixel, or two for 4:2:2 (whose samples alternate luma and
