@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -92,6 +93,9 @@ private:
     // Whether some outstanding frame lies in [lower, upper), or the frame itself
     // is still outstanding; under the GOP lock.
     bool IsAnyFrameWanted(std::int64_t frame, std::int64_t lower, std::int64_t upper) const;
+    // Notes where a GOP begins in display order when the unit opens one (or is
+    // the first of the buffer).
+    void NoteGOPStart(const std::uint8_t* unit, std::uint64_t size, std::int64_t display, bool first);
     // Publishes the frames of a read; false when nothing was promised.
     bool PromiseFrames(const std::vector<std::int64_t>& frames);
     // A read that promises nothing gives the frame up again and opens its gate.
@@ -123,15 +127,23 @@ private:
     bool mDecodeToFullRange = false;
     std::int64_t mGOPStart = 0;
     std::uint32_t mGOPLength = 0;
-    // Table positions (stored order) of the key frames of the buffer, one per GOP
-    // read, so that pictures of GOPs of any length get their own numbers.
-    std::vector<std::int64_t> mKeyFramePositions;
+    // The clip frame at which each GOP of the buffer begins in display order (the
+    // display frame of its first unit less that picture's temporal reference),
+    // so that MPEG-2 pictures of GOPs of any length get their own numbers;
+    // kUnknownGOPStart where the unit's headers did not tell.
+    static constexpr std::int64_t kUnknownGOPStart = INT64_MIN;
+    std::vector<std::int64_t> mGOPDisplayStarts;
     std::atomic<std::int32_t> mFramesToProcess{0};
     std::set<std::int64_t>& mOutstandingFrameRequests;
     std::map<std::int64_t, std::shared_ptr<brellcore::threads::Gate>>& mWaitingGates;
     brellcore::threads::RecursiveMutex& mGOPLock;
     std::set<std::int64_t> mDecodedFrames;
 };
+
+// The temporal_reference of the first MPEG-2 picture header of a coded picture's
+// bytes, and whether a GOP header comes before it; false without a picture header.
+bool FindMPEG2PictureHeader(const std::uint8_t* bytes, std::uint64_t size, bool& gopHeader,
+                            std::int32_t& temporalReference);
 
 // Seeks an element reader, a processor fault counting as a failed seek.
 bool ProtectedElementSeek(MXF::SDK::MXFIO::ElementReader& reader, std::int64_t position);

@@ -63,11 +63,12 @@ std::int64_t GOPDecoder::PictureFrameNumber(std::int32_t index, std::int32_t tem
         const std::size_t at = static_cast<std::size_t>(index - mGOPStart);
         return at < mFramesInGOP.size() ? mFramesInGOP[at] : -1;
     }
-    // Each GOP's pictures count from the stored position of its own key frame,
-    // so GOPs of different lengths in one buffer are numbered right.
-    std::int64_t gopStart = mGOPStart + static_cast<std::int64_t>(mGOPLength) * gopCount;
-    if (gopCount >= 0 && static_cast<std::size_t>(gopCount) < mKeyFramePositions.size())
-        gopStart = mKeyFramePositions[static_cast<std::size_t>(gopCount)];
+    // Each GOP's pictures count from where that GOP begins, so GOPs of different
+    // lengths in one buffer are numbered right.
+    if (gopCount >= 0 && static_cast<std::size_t>(gopCount) < mGOPDisplayStarts.size() &&
+        mGOPDisplayStarts[static_cast<std::size_t>(gopCount)] != kUnknownGOPStart)
+        return mGOPDisplayStarts[static_cast<std::size_t>(gopCount)] + temporalReference;
+    const std::int64_t gopStart = mGOPStart + static_cast<std::int64_t>(mGOPLength) * gopCount;
     return gopStart + temporalReference - mEssenceDescriptor->mStartOffset + startFrame;
 }
 

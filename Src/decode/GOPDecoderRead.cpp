@@ -7,6 +7,7 @@
 #include "brellcore/debug/CodeProfiler.h"
 #include "decode/GOPDecoder.h"
 #include "essence/EssenceDescriptor.h"
+#include "essence/FourCharCode.h"
 #include "file/MediaFileDescriptor.h"
 #include "host/services/ExceptionTrace.h"
 #include "host/services/TraceLine.h"
@@ -47,6 +48,27 @@ void TraceUnit(const MXF::SDK::MXFIO::ElementRecord& unit, std::uint32_t fromSta
 }
 
 }  // namespace
+
+bool FindMPEG2PictureHeader(const std::uint8_t* bytes, std::uint64_t size, bool& gopHeader,
+                            std::int32_t& temporalReference)
+{
+    gopHeader = false;
+    for (std::uint64_t i = 0; i + 5 < size; ++i) {
+        if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1)
+            continue;
+        const std::uint8_t code = bytes[i + 3];
+        if (code == 0xB8) {
+            gopHeader = true;
+        } else if (code == 0x00) {
+            temporalReference = (bytes[i + 4] << 2) | (bytes[i + 5] >> 6);
+            return true;
+        } else if (code >= 0x01 && code <= 0xAF) {
+            return false;  // a slice before any picture header
+        }
+        i += 2;
+    }
+    return false;
+}
 
 // What ReadUnits counts while it walks the edit units of a read.
 struct GOPDecoder::ReadCounters {
@@ -150,7 +172,7 @@ std::uint32_t GOPDecoder::ReadGOPLocked(std::int64_t frame, bool skipLeadingBFra
     }
     mGOPLength = 0;
     mFramesToProcess.store(0);
-    mKeyFramePositions.clear();
+    mGOPDisplayStarts.clear();
 
     {
         static brellcore::debug::ProfileDataLog* const sSeekProfile = ProfilePoint("Vexilo::ReadGOP::Seek", 8);
@@ -184,6 +206,7 @@ std::uint32_t GOPDecoder::ReadUnits(MXF::SDK::MXFIO::ElementReader& reader, std:
     const std::int64_t startFrame = static_cast<std::int64_t>(mMediaFile->GetStartFrame());
     const std::int64_t startOffset = mEssenceDescriptor->mStartOffset;
     const bool legacyMatrox = mEssenceDescriptor->mLegacyMatrox;
+    const bool mpeg2 = mEssenceDescriptor->mCodecTag == CodecTag("mpg2");
     std::uint8_t* const buffer = mCompressedBuffer->Buffer();
     ReadCounters c;
 
@@ -227,7 +250,6 @@ std::uint32_t GOPDecoder::ReadUnits(MXF::SDK::MXFIO::ElementReader& reader, std:
             isKeyFrame = (flags & kKeyFrameFlags) != 0 || unit.keyFrameOffset == 0;
             if (isKeyFrame) {
                 ++c.keyFrames;
-                mKeyFramePositions.push_back(mGOPStart + c.units);
                 if (c.keyFrames == 2) {
                     mGOPLength = c.units;
                     c.secondKeyFrameSeen = true;
@@ -249,8 +271,12 @@ std::uint32_t GOPDecoder::ReadUnits(MXF::SDK::MXFIO::ElementReader& reader, std:
                 }
                 try {
                     unit.packet->value().readValue(buffer + c.bytes, length);
+                    const std::int64_t display =
+                        table->StoredToDisplayPosition(mGOPStart + c.units, startFrame) - startOffset;
+                    if (mpeg2)
+                        NoteGOPStart(buffer + c.bytes, length, display, frames.empty());
                     c.bytes += length;
-                    frames.push_back(table->StoredToDisplayPosition(mGOPStart + c.units, startFrame) - startOffset);
+                    frames.push_back(display);
                     mFramesToProcess.fetch_add(1);
                     appended = true;
                 } catch (const MXF::SDK::Exceptions::BaseException& error) {
@@ -294,6 +320,16 @@ std::uint32_t GOPDecoder::ReadUnits(MXF::SDK::MXFIO::ElementReader& reader, std:
     }
     mCompressedSize = c.bytes;
     return kGOPDone;
+}
+
+void GOPDecoder::NoteGOPStart(const std::uint8_t* unit, std::uint64_t size, std::int64_t display, bool first)
+{
+    bool gopHeader = false;
+    std::int32_t temporalReference = 0;
+    const bool picture = FindMPEG2PictureHeader(unit, size, gopHeader, temporalReference);
+    if (!first && !gopHeader)
+        return;
+    mGOPDisplayStarts.push_back(picture && display >= 0 ? display - temporalReference : kUnknownGOPStart);
 }
 
 bool GOPDecoder::PromiseFrames(const std::vector<std::int64_t>& frames)
