@@ -1,6 +1,5 @@
 #pragma once
 #include <atomic>
-#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -93,9 +92,8 @@ private:
     // Whether some outstanding frame lies in [lower, upper), or the frame itself
     // is still outstanding; under the GOP lock.
     bool IsAnyFrameWanted(std::int64_t frame, std::int64_t lower, std::int64_t upper) const;
-    // Notes where a GOP begins in display order when the unit opens one (or is
-    // the first of the buffer).
-    void NoteGOPStart(const std::uint8_t* unit, std::uint64_t size, std::int64_t display, bool first);
+    // Notes the unit's position when it opens a GOP (or is the buffer's first).
+    void NoteGOPStart(const std::uint8_t* unit, std::uint64_t size, std::int64_t stored, bool first);
     // Publishes the frames of a read; false when nothing was promised.
     bool PromiseFrames(const std::vector<std::int64_t>& frames);
     // A read that promises nothing gives the frame up again and opens its gate.
@@ -127,12 +125,11 @@ private:
     bool mDecodeToFullRange = false;
     std::int64_t mGOPStart = 0;
     std::uint32_t mGOPLength = 0;
-    // The clip frame at which each GOP of the buffer begins in display order (the
-    // display frame of its first unit less that picture's temporal reference),
-    // so that MPEG-2 pictures of GOPs of any length get their own numbers;
-    // kUnknownGOPStart where the unit's headers did not tell.
-    static constexpr std::int64_t kUnknownGOPStart = INT64_MIN;
-    std::vector<std::int64_t> mGOPDisplayStarts;
+    // Table positions (stored order) of the units that open a GOP of the buffer
+    // (with an MPEG-2 GOP header, or the buffer's first): as many pictures are
+    // stored before a GOP as are shown before it, so each GOP's pictures count
+    // from there, whatever the lengths of the GOPs before.
+    std::vector<std::int64_t> mGOPStartPositions;
     std::atomic<std::int32_t> mFramesToProcess{0};
     std::set<std::int64_t>& mOutstandingFrameRequests;
     std::map<std::int64_t, std::shared_ptr<brellcore::threads::Gate>>& mWaitingGates;
@@ -140,10 +137,9 @@ private:
     std::set<std::int64_t> mDecodedFrames;
 };
 
-// The temporal_reference of the first MPEG-2 picture header of a coded picture's
-// bytes, and whether a GOP header comes before it; false without a picture header.
-bool FindMPEG2PictureHeader(const std::uint8_t* bytes, std::uint64_t size, bool& gopHeader,
-                            std::int32_t& temporalReference);
+// Whether an MPEG-2 GOP header comes before the picture header of a coded
+// picture's bytes.
+bool OpensMPEG2GOP(const std::uint8_t* bytes, std::uint64_t size);
 
 // Seeks an element reader, a processor fault counting as a failed seek.
 bool ProtectedElementSeek(MXF::SDK::MXFIO::ElementReader& reader, std::int64_t position);

@@ -65,10 +65,9 @@ std::int64_t GOPDecoder::PictureFrameNumber(std::int32_t index, std::int32_t tem
     }
     // Each GOP's pictures count from where that GOP begins, so GOPs of different
     // lengths in one buffer are numbered right.
-    if (gopCount >= 0 && static_cast<std::size_t>(gopCount) < mGOPDisplayStarts.size() &&
-        mGOPDisplayStarts[static_cast<std::size_t>(gopCount)] != kUnknownGOPStart)
-        return mGOPDisplayStarts[static_cast<std::size_t>(gopCount)] + temporalReference;
-    const std::int64_t gopStart = mGOPStart + static_cast<std::int64_t>(mGOPLength) * gopCount;
+    std::int64_t gopStart = mGOPStart + static_cast<std::int64_t>(mGOPLength) * gopCount;
+    if (gopCount >= 0 && static_cast<std::size_t>(gopCount) < mGOPStartPositions.size())
+        gopStart = mGOPStartPositions[static_cast<std::size_t>(gopCount)];
     return gopStart + temporalReference - mEssenceDescriptor->mStartOffset + startFrame;
 }
 

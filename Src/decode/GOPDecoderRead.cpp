@@ -49,22 +49,16 @@ void TraceUnit(const MXF::SDK::MXFIO::ElementRecord& unit, std::uint32_t fromSta
 
 }  // namespace
 
-bool FindMPEG2PictureHeader(const std::uint8_t* bytes, std::uint64_t size, bool& gopHeader,
-                            std::int32_t& temporalReference)
+bool OpensMPEG2GOP(const std::uint8_t* bytes, std::uint64_t size)
 {
-    gopHeader = false;
-    for (std::uint64_t i = 0; i + 5 < size; ++i) {
+    for (std::uint64_t i = 0; i + 3 < size; ++i) {
         if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1)
             continue;
         const std::uint8_t code = bytes[i + 3];
-        if (code == 0xB8) {
-            gopHeader = true;
-        } else if (code == 0x00) {
-            temporalReference = (bytes[i + 4] << 2) | (bytes[i + 5] >> 6);
+        if (code == 0xB8)
             return true;
-        } else if (code >= 0x01 && code <= 0xAF) {
-            return false;  // a slice before any picture header
-        }
+        if (code <= 0xAF)
+            return false;  // the picture header or a slice came first
         i += 2;
     }
     return false;
@@ -172,7 +166,7 @@ std::uint32_t GOPDecoder::ReadGOPLocked(std::int64_t frame, bool skipLeadingBFra
     }
     mGOPLength = 0;
     mFramesToProcess.store(0);
-    mGOPDisplayStarts.clear();
+    mGOPStartPositions.clear();
 
     {
         static brellcore::debug::ProfileDataLog* const sSeekProfile = ProfilePoint("Vexilo::ReadGOP::Seek", 8);
@@ -274,7 +268,7 @@ std::uint32_t GOPDecoder::ReadUnits(MXF::SDK::MXFIO::ElementReader& reader, std:
                     const std::int64_t display =
                         table->StoredToDisplayPosition(mGOPStart + c.units, startFrame) - startOffset;
                     if (mpeg2)
-                        NoteGOPStart(buffer + c.bytes, length, display, frames.empty());
+                        NoteGOPStart(buffer + c.bytes, length, mGOPStart + c.units, frames.empty());
                     c.bytes += length;
                     frames.push_back(display);
                     mFramesToProcess.fetch_add(1);
@@ -322,14 +316,10 @@ std::uint32_t GOPDecoder::ReadUnits(MXF::SDK::MXFIO::ElementReader& reader, std:
     return kGOPDone;
 }
 
-void GOPDecoder::NoteGOPStart(const std::uint8_t* unit, std::uint64_t size, std::int64_t display, bool first)
+void GOPDecoder::NoteGOPStart(const std::uint8_t* unit, std::uint64_t size, std::int64_t stored, bool first)
 {
-    bool gopHeader = false;
-    std::int32_t temporalReference = 0;
-    const bool picture = FindMPEG2PictureHeader(unit, size, gopHeader, temporalReference);
-    if (!first && !gopHeader)
-        return;
-    mGOPDisplayStarts.push_back(picture && display >= 0 ? display - temporalReference : kUnknownGOPStart);
+    if (first || OpensMPEG2GOP(unit, size))
+        mGOPStartPositions.push_back(stored);
 }
 
 bool GOPDecoder::PromiseFrames(const std::vector<std::int64_t>& frames)
