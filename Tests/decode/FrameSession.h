@@ -13,6 +13,13 @@
 
 namespace DecodeTest {
 
+// A stream code as the host keeps it: the first character in the lowest byte.
+constexpr std::uint32_t StreamCode(const char (&text)[5])
+{
+    return std::uint32_t(std::uint8_t(text[0])) | std::uint32_t(std::uint8_t(text[1])) << 8 |
+           std::uint32_t(std::uint8_t(text[2])) << 16 | std::uint32_t(std::uint8_t(text[3])) << 24;
+}
+
 // Frame-error events the plug-in sent to the host, recorded by an error suite
 // the test offers before initialisation.
 class EventLog {
