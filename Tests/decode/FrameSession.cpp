@@ -1,11 +1,14 @@
 #include "FrameSession.h"
 
+#include <cstdio>
+
 #include "Lumvex/VideoFrame.h"
 #include "Lumvex/VrastBuffer.h"
 #include "MediaFrames.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/FrameRecords.h"
 #include "hostsdk/Selectors.h"
+#include "support/HostTool.h"
 #include "testhost/RecordBuilders.h"
 
 namespace DecodeTest {
@@ -125,6 +128,26 @@ std::uint32_t FrameFormat(hostsdk::VrastHandle buffer)
 {
     const LMX::VrastBuffer* object = LMX::LookUpBuffer(buffer);
     return object && object->Frame() ? object->Frame()->PixelFormat() : 0;
+}
+
+std::vector<std::string> FFmpegFrameMD5s(const std::filesystem::path& file, const std::string& filter)
+{
+    const std::string command = "ffmpeg -nostdin -v error -i " + VexiloTest::ShellQuoted(file.string()) +
+                                " -map 0:v:0 " + (filter.empty() ? std::string() : "-vf " + filter + " ") +
+                                "-f framemd5 - 2>/dev/null";
+    std::vector<std::string> hashes;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return hashes;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        const std::string text(buffer);
+        const std::size_t comma = text.rfind(", ");
+        if (!text.empty() && text[0] != '#' && comma != std::string::npos)
+            hashes.push_back(text.substr(comma + 2, 32));
+    }
+    ::pclose(pipe);
+    return hashes;
 }
 
 void Dispose(hostsdk::VrastHandle buffer)

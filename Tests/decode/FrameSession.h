@@ -79,6 +79,9 @@ private:
 std::string HashFrame(hostsdk::VrastHandle buffer, const std::string& pixFmt);
 // The host picture format of a frame buffer.
 std::uint32_t FrameFormat(hostsdk::VrastHandle buffer);
+// ffmpeg's framemd5 hashes of a file's first video stream after a filter (none
+// when empty); empty when ffmpeg is not there.
+std::vector<std::string> FFmpegFrameMD5s(const std::filesystem::path& file, const std::string& filter);
 // Gives back a buffer's reference.
 void Dispose(hostsdk::VrastHandle buffer);
 

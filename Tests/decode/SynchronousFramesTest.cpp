@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -13,6 +16,7 @@
 #include "FrameSession.h"
 #include "MediaFrames.h"
 #include "hostsdk/ResultCodes.h"
+#include "support/HostTool.h"
 #include "support/TestMedia.h"
 #include "testhost/BasicSuiteHost.h"
 #include "testhost/TestHost.h"
@@ -127,6 +131,62 @@ TEST_F(SynchronousFramesTest, CutPictureIsPatchedAndReported)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_NE(events[0].find("decode error"), std::string::npos) << events[0];
     EXPECT_NE(events[0].find("at frame 22. Frame 21 was substituted."), std::string::npos) << events[0];
+}
+
+// A B picture whose picture header is damaged does not decode: the frame is
+// patched with the frame before it and reported; the rest of the GOP decodes.
+TEST_F(SynchronousFramesTest, DamagedPictureInAGOPIsPatchedAndReported)
+{
+    const std::vector<std::vector<std::uint8_t>> stored = QuenzaTest::ReadPictureFrames(kLongGOP);
+    const std::filesystem::path copy = mDir / "damaged.mxf";
+    std::string file;
+    {
+        std::ifstream in(VexiloTest::MediaPath(kLongGOP), std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Stored fourth, shown third: the second B picture of the first GOP.
+    const std::string picture(stored[3].begin(), stored[3].end());
+    const std::size_t at = file.find(picture);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t header = file.find(std::string("\0\0\1\0", 4), at);
+    ASSERT_LT(header, at + 64);
+    file[header + 3] = '\xB2';  // a user-data start code in its place
+    std::ofstream(copy, std::ios::binary) << file;
+
+    const std::vector<std::string> reference = QuenzaTest::ReferenceMD5s(kLongGOP, "native");
+    FrameSession session(*mHost, copy);
+    ASSERT_TRUE(session.Described());
+    const std::string damaged = session.FrameMD5(2, "yuv420p");
+    EXPECT_EQ(damaged, session.FrameMD5(1, "yuv420p"));
+    EXPECT_NE(damaged, reference[2]);
+    for (const std::int64_t frame : {0, 3, 4, 8, 9})
+        EXPECT_EQ(session.FrameMD5(frame, "yuv420p"), reference[static_cast<std::size_t>(frame)]) << frame;
+    const std::vector<std::string> events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].find("decode error"), std::string::npos) << events[0];
+    EXPECT_NE(events[0].find("at frame 2. Frame 1 was substituted."), std::string::npos) << events[0];
+}
+
+// A frame more than 60 frames into a GOP of 100: its own read keeps it wanted,
+// so the read neither gives itself up nor leaves the frame outstanding.
+TEST_F(SynchronousFramesTest, FrameFarIntoALongGOPDecodes)
+{
+    const std::filesystem::path made = mDir / "gop100.mxf";
+    const std::string make = "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=64x48:rate=25 -t 6 "
+                             "-c:v mpeg2video -g 100 -bf 2 -f mxf " +
+                             VexiloTest::ShellQuoted(made.string()) + " 2>/dev/null";
+    if (std::system(make.c_str()) != 0 || !std::filesystem::exists(made))
+        GTEST_SKIP() << "ffmpeg is needed to write the file";
+    const std::vector<std::string> reference = DecodeTest::FFmpegFrameMD5s(made, "");
+    ASSERT_EQ(reference.size(), 150u);
+    for (const std::int64_t frame : {80, 99, 61, 130}) {
+        mHost->FrameCache().Reset();
+        FrameSession session(*mHost, made);
+        ASSERT_TRUE(session.Described());
+        EXPECT_EQ(session.FrameMD5(frame, "yuv420p"), reference[static_cast<std::size_t>(frame)]) << frame;
+        // Asked again, the frame is not taken for one still in flight.
+        EXPECT_EQ(session.FrameMD5(frame, "yuv420p"), reference[static_cast<std::size_t>(frame)]) << frame;
+    }
 }
 
 }  // namespace
