@@ -70,10 +70,13 @@ public:
         : mPool(std::move(pool)), mDecompressor(std::move(decompressor))
     {
     }
-    ~DecompressorLease()
+    ~DecompressorLease() { GiveBack(); }
+    // Gives the decompressor back to the pool now (once).
+    void GiveBack()
     {
-        if (mPool)
+        if (mPool && mDecompressor)
             mPool->Give(std::move(mDecompressor));
+        mDecompressor.reset();
     }
     DecompressorLease(const DecompressorLease&) = delete;
     DecompressorLease& operator=(const DecompressorLease&) = delete;
@@ -241,6 +244,7 @@ bool PrivateDecoderState::DecompressFrame(Vexilo::FrameBufferHandle& out, const 
                 Vexilo::FillFrameBuffer(held->Get(), Vexilo::LevelColour(0));
             Vexilo::FileFrameInCache(cacheImporterID, held->Get(), frame);
             held->Reset();
+            lease->GiveBack();
         };
         std::int32_t status;
         try {
