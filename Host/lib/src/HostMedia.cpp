@@ -7,6 +7,11 @@
 #include "testhost/PluginLibrary.h"
 
 namespace VexiloHost {
+namespace {
+
+constexpr const char* kLibrary = "libvexilo_hostmedia.so";
+
+}  // namespace
 
 const HostMedia* LoadHostMedia(std::string& error)
 {
@@ -14,8 +19,12 @@ const HostMedia* LoadHostMedia(std::string& error)
     static const HostMedia* media = nullptr;
     static std::string failure;
     std::call_once(once, [] {
-        const std::string path = PluginLibrary::BesideExecutable("libvexilo_hostmedia.so");
+        // Beside the program, else where the program's run path leads (programs
+        // built into other folders of the build).
+        const std::string path = PluginLibrary::BesideExecutable(kLibrary);
         void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             const char* reason = ::dlerror();
             failure = "cannot load " + path + ": " + (reason ? reason : "unknown error");
