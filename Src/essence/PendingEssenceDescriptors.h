@@ -22,21 +22,18 @@ protected:
 class DNxEssenceDescriptor : public PendingEssenceDescriptor {
 public:
     DNxEssenceDescriptor();
-    bool IsSupported(const MXF::SDK::Types::UniversalLabel& label) const override;
     const char* KindName() const override { return "DNxEssenceDescriptor"; }
 };
 
 class J2KEssenceDescriptor : public PendingEssenceDescriptor {
 public:
     J2KEssenceDescriptor();
-    bool IsSupported(const MXF::SDK::Types::UniversalLabel& label) const override;
     const char* KindName() const override { return "J2KEssenceDescriptor"; }
 };
 
 class AVCIEssenceDescriptor : public PendingEssenceDescriptor {
 public:
     AVCIEssenceDescriptor();
-    bool IsSupported(const MXF::SDK::Types::UniversalLabel& label) const override;
     const char* KindName() const override { return "AVCIEssenceDescriptor"; }
 };
 
@@ -49,7 +46,6 @@ public:
 class DVEssenceDescriptor : public PendingEssenceDescriptor {
 public:
     DVEssenceDescriptor();
-    bool IsSupported(const MXF::SDK::Types::UniversalLabel& label) const override;
     const char* KindName() const override { return "DVEssenceDescriptor"; }
 };
 

@@ -31,6 +31,7 @@ class AsyncFileReader;
 namespace Vexilo {
 
 class EssenceDescriptor;
+class CompleteFrameWalk;
 class IndexTable;
 
 // Answers of the frame operations of a media file.
@@ -195,9 +196,9 @@ public:
     // The timeline track of the linked package's main essence (its edit rate is
     // the file's frame rate); null when none. Valid until CloseFile.
     const MXF::SDK::Metadata::Structural::TimelineTrack* GetMainTrack();
-    // The index table may serve the readers: the descriptor has one, and the file
-    // is not complete, or the table is speculative, or it holds segments that the
-    // library cannot read.
+    // The index table may serve the readers: the descriptor has one with entries,
+    // and the file is not complete, or the table is speculative, or it holds
+    // segments that the library cannot read.
     bool CanUseIndexTable();
 
     // The descriptor's recursive lock, for callers that make several reads as one
@@ -207,6 +208,18 @@ public:
     brellcore::threads::RecursiveMutex& GetGOPLock() { return mGOPLock; }
     std::set<std::int64_t>& OutstandingFrameRequests() { return mOutstandingFrameRequests; }
     std::map<std::int64_t, std::shared_ptr<brellcore::threads::Gate>>& WaitingGates() { return mWaitingGates; }
+    // The gate on which synchronous callers of a frame wait: the one there is,
+    // or a new closed one, which makes the caller the frame's first synchronous
+    // caller (first). Under the GOP lock.
+    std::shared_ptr<brellcore::threads::Gate> TakeWaitingGate(std::int64_t frame, bool& first);
+    // Opens and erases the frame's gate, if it has one: for a synchronous caller
+    // whose own decode files nothing for the frame (it was in the cache
+    // already), so that no gate is left waiting for a decode that never comes.
+    void ReleaseWaitingGate(std::int64_t frame);
+    // The count of complete frames of a file without a usable index, kept so that
+    // the next count goes on where the last one stopped.
+    std::shared_ptr<CompleteFrameWalk> GetFrameWalk() const;
+    void SetFrameWalk(std::shared_ptr<CompleteFrameWalk> walk);
 
     // One decoded frame of long-GOP essence for a synchronous caller: the first
     // caller of a frame decodes its GOP, later callers wait (2000 ms at most) for
@@ -278,6 +291,7 @@ private:
     std::unique_ptr<MXF::SDK::MXFIO::ElementReader> mVideoElementReader;
     VideoReaderKind mVideoElementReaderKind = VideoReaderKind::kNone;
     std::map<std::uint32_t, std::shared_ptr<MXF::SDK::MXFIO::ContentStorageReader>> mContentStorageReaders;
+    std::shared_ptr<CompleteFrameWalk> mFrameWalk;
 };
 
 using MediaFileDescriptorPtr = std::shared_ptr<MediaFileDescriptor>;

@@ -82,7 +82,10 @@ const Structural::TimelineTrack* MediaFileDescriptor::GetMainTrack()
 bool MediaFileDescriptor::CanUseIndexTable()
 {
     const std::shared_ptr<IndexTable> table = GetIndexTable();
-    return table && (!IsComplete() || table->IsSpeculative() || table->HasIndexThatSDKCannotRead());
+    // A table without a single entry (essence nobody indexed, that the table
+    // cannot index itself) serves no frame: the library walks the essence then.
+    return table && table->GetTotalEntryCount() > 0 &&
+           (!IsComplete() || table->IsSpeculative() || table->HasIndexThatSDKCannotRead());
 }
 
 MediaFileDescriptor::VideoReaderKind MediaFileDescriptor::ChooseVideoReaderKind()
@@ -113,7 +116,11 @@ std::unique_ptr<MXFIO::ElementReader> MediaFileDescriptor::MakeVideoElementReade
         ReaderCheckpoint(failSafe, 6);
         const SharedPartitionMetadata metadata = FrameReadersMetadataLocked();
         const Structural::Preface* preface = metadata ? Structural::findPreface(metadata.get()) : nullptr;
-        return std::make_unique<CustomClipWrappedVideoElementReader>(mReader, SourcePackageBodySID(preface));
+        auto clipWrapped = std::make_unique<CustomClipWrappedVideoElementReader>(mReader, SourcePackageBodySID(preface));
+        // Long-GOP AVC has edit units of different sizes: the library walks it.
+        if (clipWrapped->LayoutHolds())
+            return clipWrapped;
+        [[fallthrough]];
     }
     case VideoReaderKind::kLibrary: {
         ReaderCheckpoint(failSafe, 7);

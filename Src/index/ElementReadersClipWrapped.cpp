@@ -58,6 +58,7 @@ void CustomClipWrappedElementReader::MeasureLayout(std::uint32_t essenceBodySID)
     std::uint64_t firstPictureLength = 0;
     bool picture = false;
     bool soundZero = false;
+    bool soundFirst = false;
     std::uint64_t soundOffset = 0;
     std::uint64_t soundStride = 0;
     for (;;) {
@@ -68,6 +69,7 @@ void CustomClipWrappedElementReader::MeasureLayout(std::uint32_t essenceBodySID)
         const int track = tracker.Observe(packet.get());
         if (track == 0) {
             soundZero = true;
+            soundFirst = !picture;
             soundOffset = packet->keyAbsoluteOffset() - body;
         } else if (track == 1 && soundZero) {
             soundStride = (packet->keyAbsoluteOffset() - soundOffset) - body;
@@ -90,14 +92,47 @@ void CustomClipWrappedElementReader::MeasureLayout(std::uint32_t essenceBodySID)
     mPartition = partition;
     mBodySID = partition->pack().bodySID;
     mFirstElementOffset = firstElement;
+    mFirstKey = firstKey;
     mSoundElementOffset = soundOffset;
     mSoundElementStride = soundStride;
+    mSoundBeforePicture = soundFirst;
     mEditUnitSize = size;
     if (packet && packet->length() != firstPictureLength && firstPictureLength == packet->length() + kFirstEditUnitExtra &&
         mEditUnitSize > kFirstEditUnitExtra) {
         mEditUnitSize -= kFirstEditUnitExtra;
         mLongerFirstEditUnit = true;
     }
+}
+
+bool CustomClipWrappedElementReader::LayoutHolds()
+{
+    if (!mPartition || mEditUnitSize == 0)
+        return false;
+    // The second edit unit follows the first by construction; the next ones,
+    // when the file has them, must lie where the layout puts them.
+    const std::uint64_t extra = mLongerFirstEditUnit ? kFirstEditUnitExtra : 0;
+    bool holds = true;
+    for (std::uint64_t unit = 2; unit <= kLayoutCheckUnits && holds; ++unit) {
+        mPartition->rewind();
+        const std::uint64_t start = mFirstElementOffset + mEditUnitSize * unit + extra;
+        if (!GotoBodyPosition(start))
+            break;
+        // Where the file ends, or a KLV header no longer fits, there is nothing
+        // more to look at; anywhere else a KLV must begin.
+        constexpr std::uint64_t kSmallestKLV = 17;
+        if (mReader->source().remaining() < kSmallestKLV)
+            break;
+        std::unique_ptr<MXF::SDK::KLV::Packet> packet;
+        try {
+            packet = mPartition->nextBodyKLV(1);
+        } catch (const MXF::SDK::Exceptions::BaseException&) {
+            // Bytes that do not read as a KLV: the layout does not hold there.
+        }
+        holds = packet && packet->keyAbsoluteOffset() == mPartition->bodyAbsoluteOffset() + start &&
+                packet->key() == mFirstKey;
+    }
+    mPartition->rewind();
+    return holds;
 }
 
 bool CustomClipWrappedElementReader::GotoBodyPosition(std::uint64_t position)
@@ -117,11 +152,18 @@ bool CustomClipWrappedVideoElementReader::nextEditUnit(std::uint64_t valueLimit,
         return GiveRecord(record);
     mPartition->rewind();
     const std::uint64_t extra = (mLongerFirstEditUnit && mPosition >= 1) ? kFirstEditUnitExtra : 0;
-    const bool placed = GotoBodyPosition(mFirstElementOffset + mEditUnitSize * mPosition + extra);
+    const std::uint64_t unitStart = mFirstElementOffset + mEditUnitSize * mPosition + extra;
+    const bool placed = GotoBodyPosition(unitStart);
     ++mPosition;
     if (!placed)
         return GiveRecord(record);
     std::unique_ptr<MXF::SDK::KLV::Packet> packet = mPartition->nextBodyKLV(valueLimit);
+    // The edit unit must begin where the layout says, with the element that
+    // began the first one: essence whose edit units differ in size is not read
+    // by this layout, and gives nothing rather than another unit's bytes.
+    if (!packet || packet->keyAbsoluteOffset() != mPartition->bodyAbsoluteOffset() + unitStart ||
+        packet->key() != mFirstKey)
+        return GiveRecord(record);
     while (packet && !IsPictureElementKey(packet.get())) {
         packet->value().discard();
         packet = mPartition->nextBodyKLV(valueLimit);
@@ -140,8 +182,12 @@ bool CustomClipWrappedAudioElementReader::nextEditUnit(std::uint64_t valueLimit,
 {
     if (mPartition && mEditUnitSize != 0) {
         try {
+            // Sound measured after the longer picture of the first edit unit has
+            // those bytes in its offset already; sound measured before it has not.
+            const std::uint64_t extra =
+                mLongerFirstEditUnit && mSoundBeforePicture && mPosition >= 1 ? kFirstEditUnitExtra : 0;
             const std::uint64_t position =
-                mElementNumber * mSoundElementStride + mEditUnitSize * mPosition + mSoundElementOffset;
+                mElementNumber * mSoundElementStride + mEditUnitSize * mPosition + mSoundElementOffset + extra;
             if (GotoBodyPosition(position)) {
                 std::unique_ptr<MXF::SDK::KLV::Packet> packet = mPartition->nextBodyKLV(valueLimit);
                 if (packet)

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <set>
 
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/MXFIO/Partition.h"
 #include "MXF/SDK/Packs/RandomIndexPack.h"
 #include "file/mxf/EssenceElementKeys.h"
@@ -247,7 +248,8 @@ std::unique_ptr<IndexTable::Packet> IndexTable::GetAudioPacket(CustomReader& rea
     return FindElementPacket(
         reader, p, true,
         [](const MXF::SDK::Types::UniversalLabel& key, std::uint32_t number) {
-            return IsSoundElementKey(key) && key[15] == number;
+            return IsSoundElementKey(key) &&
+                   MXF::SDK::GenericContainer::readElementKey(key).elementNumber == number;
         },
         elementNumber);
 }

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MediaFrames.h"
-#include "support/HostTool.h"
+#include "support/Command.h"
 #include "support/TestMedia.h"
 
 namespace {
@@ -148,7 +148,7 @@ TEST_P(Conformance, EveryFrameEqualsTheReference)
     if (reference.native.empty())
         GTEST_SKIP() << "ffmpeg is needed for the cropped reference";
 
-    const VexiloTest::ToolRun native = VexiloTest::RunHostTool("frames " + ShellQuoted(MediaPath(file).string()) +
+    const VexiloTest::CommandRun native = VexiloTest::RunHostTool("frames " + ShellQuoted(MediaPath(file).string()) +
                                                                " --md5");
     ASSERT_EQ(native.exitCode, 0) << native.output;
     const std::map<std::int64_t, std::string> frames = FrameHashes(native.output);
@@ -156,7 +156,7 @@ TEST_P(Conformance, EveryFrameEqualsTheReference)
     EXPECT_EQ(frames.size(), count);
     ExpectFrames(file, frames, reference.native);
 
-    const VexiloTest::ToolRun bgra = VexiloTest::RunHostTool(
+    const VexiloTest::CommandRun bgra = VexiloTest::RunHostTool(
         "frames " + ShellQuoted(MediaPath(file).string()) + " --md5 bgra --matrix " + reference.matrix +
         " --color-range " + reference.range);
     ASSERT_EQ(bgra.exitCode, 0) << bgra.output;
@@ -175,7 +175,7 @@ TEST(ConformanceOrder, RandomReverseAndThreadedRequestsGiveTheSameFrames)
     const std::vector<std::string> reference = QuenzaTest::ReferenceMD5s(file, "native");
     for (const char* options : {"--reverse", "--random 80 --seed 7", "--random 80 --threads 16", "--threads 16"}) {
         SCOPED_TRACE(options);
-        const VexiloTest::ToolRun run = VexiloTest::RunHostTool("frames " + ShellQuoted(MediaPath(file).string()) +
+        const VexiloTest::CommandRun run = VexiloTest::RunHostTool("frames " + ShellQuoted(MediaPath(file).string()) +
                                                                 " --md5 " + options);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const std::map<std::int64_t, std::string> frames = FrameHashes(run.output);

@@ -8,7 +8,7 @@
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/FrameRecords.h"
 #include "hostsdk/Selectors.h"
-#include "support/HostTool.h"
+#include "support/Command.h"
 #include "testhost/RecordBuilders.h"
 
 namespace DecodeTest {

@@ -16,7 +16,7 @@
 #include "FrameSession.h"
 #include "MediaFrames.h"
 #include "hostsdk/ResultCodes.h"
-#include "support/HostTool.h"
+#include "support/Command.h"
 #include "support/TestMedia.h"
 #include "testhost/BasicSuiteHost.h"
 #include "testhost/TestHost.h"

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -9,8 +7,10 @@
 #include "FileSupport.h"
 #include "SelectionFixture.h"
 #include "essence/EssenceDescriptorSelection.h"
-#include "support/MediaFile.h"
+#include "support/Command.h"
+#include "support/Reference.h"
 #include "support/TestMedia.h"
+#include "support/core/MediaFile.h"
 
 using Vexilo::CodecTagText;
 using Vexilo::PixelFormatText;
@@ -122,6 +122,7 @@ void ExpectSelected(const Selected& s, const Expected& e)
 
 TEST_F(MediaSelection, MPEG2FamilyFiles)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const auto& [file, expected] : MPEG2FamilyFiles()) {
         SCOPED_TRACE(file);
         ExpectSelected(*Select(VexiloTest::MediaPath(file)), expected);
@@ -133,10 +134,10 @@ TEST_F(MediaSelection, MPEG2FamilyFiles)
 // descriptor shows 576 and 486 of them, which is what the host gets.
 TEST_F(MediaSelection, AgreesWithTheReferenceReadings)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const auto& [file, expected] : MPEG2FamilyFiles()) {
         SCOPED_TRACE(file);
-        std::ifstream in(VexiloTest::MediaPath(file + ".json"));
-        const nlohmann::json reference = nlohmann::json::parse(in);
+        const nlohmann::json reference = VexiloTest::LoadReference(file);
         const nlohmann::json* video = nullptr;
         for (const auto& stream : reference["ffprobe"]["streams"])
             if (stream["codec_type"] == "video")
@@ -161,6 +162,7 @@ TEST_F(MediaSelection, AgreesWithTheReferenceReadings)
 // kinds come later, or they hold no picture), and nothing thrown.
 TEST_F(MediaSelection, OtherFilesFindNoDescriptor)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const std::string& file : VexiloTest::AllMediaFiles()) {
         if (MPEG2FamilyFiles().count(file))
             continue;
@@ -175,10 +177,13 @@ TEST_F(MediaSelection, FFmpegHigh1440FileIsAccepted)
 {
     VexiloTest::TempDir dir;
     const std::filesystem::path path = dir / "h14.mxf";
-    const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc2=size=1440x1080:rate=25 -frames:v 3 "
-                                "-c:v mpeg2video -pix_fmt yuv420p -b:v 20M '" +
-                                path.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    if (!VexiloTest::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const VexiloTest::CommandRun ffmpeg =
+        VexiloTest::RunCommand("ffmpeg -v error -y -f lavfi -i testsrc2=size=1440x1080:rate=25 -frames:v 3 "
+                               "-c:v mpeg2video -pix_fmt yuv420p -b:v 20M " +
+                               VexiloTest::ShellQuoted(path.string()) + " 2>&1");
+    ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.output;
     auto s = Select(path);
     ASSERT_EQ(EssenceTest::KindOf(s->mDescriptor), "MPEG2_420EssenceDescriptor");
     EXPECT_EQ(s->mDescriptor->mCodingLabel, u"06.0e.2b.34.04.01.01.03.04.01.02.02.01.05.03.00");

@@ -7,7 +7,7 @@
 #include "brellcore/debug/DebugDatabase.h"
 #include "brellcore/debug/Trace.h"
 #include "essence/EssenceDescriptorInfoText.h"
-#include "essence/LabelText.h"
+#include "essence/CodingLabels.h"
 
 using EssenceTest::Choose;
 using EssenceTest::KindOf;
@@ -61,14 +61,19 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"06.0e.2b.34.04.01.01.01.04.01.02.01.01.02.01.01", "none"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// A kind's table finds its row for a label whatever the label's registry
+// version byte; every other byte counts.
 TEST(LabelText, VersionByteIsLeftOutOfThePluginsComparisonsOnly)
 {
-    const char16_t* listed = u"06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.03.00";
-    const char16_t* written = u"06.0e.2b.34.04.01.01.03.04.01.02.02.01.05.03.00";
-    EXPECT_TRUE(Vexilo::SameLabelIgnoringVersion(listed, written));
-    EXPECT_FALSE(Vexilo::SameLabelIgnoringVersion(listed, u"06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.02.00"));
-    EXPECT_FALSE(Vexilo::SameLabelIgnoringVersion(listed, u"06.0E.2B.34.04.01.01.08.04.01.02.02.01.05.03.00"));
-    EXPECT_FALSE(Vexilo::SameLabelIgnoringVersion(listed, u"06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.03"));
+    static const Vexilo::CodingLabelRow rows[] = {
+        {"06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.03.00", "text"},
+        {"06.0E.2B.34.04.01.01.08.04.01.02.02.01.05.00.00", nullptr},
+    };
+    const Vexilo::CodingLabels labels(rows);
+    EXPECT_EQ(labels.Find(EssenceTest::Label("06.0e.2b.34.04.01.01.03.04.01.02.02.01.05.03.00")), &rows[0]);
+    EXPECT_EQ(labels.Find(EssenceTest::Label("06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.00.00")), &rows[1]);
+    EXPECT_EQ(labels.Find(EssenceTest::Label("06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.02.00")), nullptr);
+    EXPECT_EQ(labels.Find(EssenceTest::Label("06.0e.2b.35.04.01.01.08.04.01.02.02.01.05.03.00")), nullptr);
     // The library's own label equality stays exact.
     EXPECT_NE(EssenceTest::Label("06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.03.00"),
               EssenceTest::Label("06.0e.2b.34.04.01.01.03.04.01.02.02.01.05.03.00"));

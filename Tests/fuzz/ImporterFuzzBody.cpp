@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "testhost/BasicSuiteHost.h"
 #include "testhost/FileManagerSuiteHost.h"
@@ -16,7 +17,9 @@
 #include "Tolvar/DirectoryRegistry.h"
 #include "testhost/UsageReportingSuiteHost.h"
 #include "Vexilo.h"
+#include "MXF/SDK/KLV/Packet.h"
 #include "brellcore/text/Unicode.h"
+#include "file/MediaFileDescriptor.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/Records.h"
 #include "hostsdk/ResultCodes.h"
@@ -60,6 +63,39 @@ void CheckGuards(const VexiloHost::GuardedRecord& record, const char* what)
 {
     if (!record.GuardsIntact())
         Fault(std::string("a write beyond the ") + what);
+}
+
+// The frame reads of the clip's primary file over its first frames, its last
+// ones and a few past the end: each answers a result code, and every byte read
+// lies in a buffer of the size answered.
+void ReadFrames(Vexilo::Vexilo& importer)
+{
+    const Vexilo::ParentMediaContainerPtr& container = importer.GetContainer();
+    const Vexilo::MediaFileDescriptorPtr file = container ? container->GetPrimaryDescriptor() : nullptr;
+    if (!file)
+        return;
+    std::int64_t duration = 0;
+    if (file->GetDuration(duration) != Vexilo::kFrameFound)
+        duration = 0;
+    constexpr std::int64_t kEnds = 4;
+    for (std::int64_t frame = -1; frame < duration + 2; ++frame) {
+        if (frame >= kEnds && frame < duration - kEnds)
+            frame = duration - kEnds;
+        std::uint64_t size = 0, offset = 0;
+        file->LocateFrame(nullptr, frame, size, offset);
+        std::vector<std::uint8_t> bytes;
+        if (file->ReadCompressedFrame(frame, bytes, size) == Vexilo::kFrameFound) {
+            if (bytes.size() != size)
+                Fault("a compressed frame of another size than answered");
+            file->InsertTimeCodeIntoGOPHeader(frame, bytes.data(), bytes.size());
+        }
+        std::int64_t key = 0;
+        file->LocateNearestIFrame(frame, key, true);
+        file->LocateNearestIFrame(frame, key, false);
+        std::unique_ptr<MXF::SDK::KLV::Packet> packet;
+        if (frame >= 0)
+            file->ReadDataTrackPacket(packet, static_cast<std::uint64_t>(frame));
+    }
 }
 
 }  // namespace
@@ -107,6 +143,7 @@ std::int32_t OpenAndDescribe(const std::uint8_t* data, std::size_t size)
         CheckNoAlert("the file information");
         CheckGuards(info.Access(), "file-access record");
         CheckGuards(info.Record(), "file-information record");
+        ReadFrames(*static_cast<Vexilo::Vexilo*>(importer));
         Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(importer));
         Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(importer));
         CheckNoAlert("the quiet and close");

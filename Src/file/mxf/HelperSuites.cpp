@@ -53,4 +53,12 @@ const hostsdk::VrastCacheSuite* AcquireVrastCacheSuite()
         AcquireCached(sVrastCacheSuite, hostsdk::kVrastCacheSuite, hostsdk::kVrastCacheSuiteVersion));
 }
 
+void ForgetHelperSuitesForTesting()
+{
+    sErrorSuite.store(nullptr, std::memory_order_release);
+    sVrastSuite.store(nullptr, std::memory_order_release);
+    sVrastCreatorSuite.store(nullptr, std::memory_order_release);
+    sVrastCacheSuite.store(nullptr, std::memory_order_release);
+}
+
 }  // namespace Vexilo

@@ -18,4 +18,8 @@ const hostsdk::VrastCreatorSuite* AcquireVrastCreatorSuite();
 // "Selvane Vrast Cache Suite" version 6: the host's frame cache.
 const hostsdk::VrastCacheSuite* AcquireVrastCacheSuite();
 
+// Test seam: forgets both suites, as the next load of the library would, for
+// tests that run many cases in one process.
+void ForgetHelperSuitesForTesting();
+
 }  // namespace Vexilo
