@@ -438,3 +438,27 @@ TEST_F(DecoderCoreTest, MissingMediaGetsAPlaceholder)
     const Vexilo::SourceVideoRequest noRate{mImporter->GetContainer(), nullptr, 0, kImporterID, {}};
     EXPECT_EQ(AskFrame(noRate, 0, 40, 30, 0).answer, Vexilo::kSourceVideoFailed);
 }
+
+// A request past the end of a clip of two files is served by the last file,
+// never by the first.
+TEST_F(DecoderCoreTest, PastTheEndOfASpannedClipIsItsLastFile)
+{
+    const std::u16string first = VexiloTest::Utf16Path(VexiloTest::MediaPath(kLongGOP));
+    const std::u16string second = VexiloTest::Utf16Path(VexiloTest::MediaPath("mpeg2/mpeg2_23976.mxf"));
+    auto container = std::make_shared<Vexilo::ParentMediaContainer>(
+        Vexilo::MediaSegmentList{std::make_shared<Vexilo::MediaSegment>(first, 0, 25),
+                                 std::make_shared<Vexilo::MediaSegment>(second, 25, 25)});
+    ASSERT_TRUE(container->InitSegmentList(first));
+    // The first file reports no video, so only the second can give a frame.
+    Vexilo::VideoInfo video;
+    video.mPixelAspectNumerator = 1;
+    container->GetSegments()[0]->GetPrimary()->SetVideoInfo(video);
+    video.mDuration = 25;
+    container->GetSegments()[1]->GetPrimary()->SetVideoInfo(video);
+    const std::int64_t ticks = 10160640000;
+    const Vexilo::SourceVideoRequest request{container, nullptr, ticks, kImporterID, {}};
+    EXPECT_EQ(AskFrame(request, 10 * ticks, 8, 8, 0).answer, Vexilo::kSourceVideoFailed);
+    EXPECT_EQ(AskFrame(request, 30 * ticks, 8, 8, 0).answer, 0);
+    EXPECT_EQ(AskFrame(request, 80 * ticks, 8, 8, 0).answer, 0);
+    container->CloseAll();
+}
