@@ -15,7 +15,7 @@
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/ResultCodes.h"
 
-#include "decode/CodecLibrary.h"
+#include "Quenza/StreamDecoder.h"
 #include "decode/DecoderStateMXF.h"
 #include "essence/EssenceDescriptor.h"
 #include "essence/FourCharCode.h"
@@ -154,9 +154,7 @@ std::int32_t Vexilo::OnQuietFile(std::intptr_t)
     VEXILO_TRACE(kTraceVexilo, 7) << "OnQuietFile() called" << TraceEnd;
     mDecodeQueue.reset();
     mDecoderState.reset();
-    // Only a loaded codec library has decoders of this file pooled.
-    if (CodecLibrary* codecs = LoadedCodecLibrary())
-        codecs->PurgePoolByID(static_cast<std::int32_t>(mCacheImporterID));
+    Quenza::StreamDecoder::PurgePoolByID(static_cast<std::int32_t>(mCacheImporterID));
     if (mContainer)
         mContainer->CloseAll();
     return hostsdk::kResultSuccess;

@@ -9,7 +9,7 @@
 #include "brellcore/threads/Gate.h"
 #include "brellcore/threads/RecursiveMutex.h"
 #include "brellcore/utility/RecycledMemory.h"
-#include "decode/CodecLibrary.h"
+#include "Quenza/StreamDecoder.h"
 #include "decode/HostFrames.h"
 
 namespace MXF {
@@ -104,13 +104,13 @@ private:
 
     // The steps of DecodeGOP.
     std::uint32_t DecodePictures();
-    std::shared_ptr<CodecStreamDecoder> MakeStreamDecoder() const;
+    std::shared_ptr<Quenza::StreamDecoder> MakeStreamDecoder() const;
     bool IsGOPStillWanted() const;
     std::int64_t PictureFrameNumber(std::int32_t index, std::int32_t temporalReference, std::int32_t gopCount) const;
     FrameBufferRef MakePictureBuffer(std::uint32_t height) const;
     void FinishDecode();
 
-    std::shared_ptr<CodecStreamDecoder> mDecoder;
+    std::shared_ptr<Quenza::StreamDecoder> mDecoder;
     std::shared_ptr<brellcore::utility::RecycledMemory> mCompressedBuffer;
     std::uint64_t mCompressedSize = 0;
     std::shared_ptr<EssenceDescriptor> mEssenceDescriptor;

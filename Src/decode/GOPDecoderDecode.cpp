@@ -22,13 +22,10 @@ constexpr std::uint32_t kTagMPEG4 = CodecTag("mpg4");
 
 }  // namespace
 
-std::shared_ptr<CodecStreamDecoder> GOPDecoder::MakeStreamDecoder() const
+std::shared_ptr<Quenza::StreamDecoder> GOPDecoder::MakeStreamDecoder() const
 {
-    CodecLibrary* library = GetCodecLibrary();
-    if (!library)
-        return nullptr;
     const std::uint32_t tag = mEssenceDescriptor->mCodecTag;
-    std::shared_ptr<CodecStreamDecoder> decoder = library->CreateStreamDecoder(tag, mCacheImporterID);
+    std::shared_ptr<Quenza::StreamDecoder> decoder = Quenza::StreamDecoder::Create(tag, mCacheImporterID);
     if (!decoder)
         return nullptr;
     if (tag == kTagMPEG2) {

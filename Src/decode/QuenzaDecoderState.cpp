@@ -5,23 +5,20 @@
 #include <deque>
 #include <mutex>
 
+#include "Quenza/CodecFactory.h"
+#include "Quenza/CodecParams.h"
 #include "Quenza/DecompressorBase.h"
 #include "brellcore/utility/Guid.h"
 #include "brellcore/utility/exceptions/ProcessorFault.h"
 #include "brellcore/utility/exceptions/SEHFilter.h"
-#include "decode/CodecLibrary.h"
 #include "essence/FourCharCode.h"
 #include "host/services/TraceLine.h"
 
 namespace Quenza {
 namespace {
 
-using Vexilo::CodecTag;
 using Vexilo::FrameBufferRef;
 
-constexpr std::uint32_t kCodecDNxHD = CodecTag("dnhd");
-constexpr std::uint32_t kCodecAVCIntra = CodecTag("avci");
-constexpr std::uint32_t kCodecMPEG2Intra = CodecTag("mp2i");
 constexpr char kDecompressFaultSite[] = "QuenzaDecoderState::Decompress";
 
 using DecompressorPtr = std::shared_ptr<DecompressorBase>;
@@ -152,17 +149,14 @@ private:
 
 DecompressorPtr PrivateDecoderState::MakeDecompressor() const
 {
-    Vexilo::CodecLibrary* library = Vexilo::GetCodecLibrary();
-    if (!library)
-        return nullptr;
     DecompressorPtr decompressor;
-    if (library->MakeDecompressor(mParameters.mCodec, decompressor) != 0 || !decompressor)
+    if (CodecFactory::MakeDecompressor(mParameters.mCodec, decompressor) != 0 || !decompressor)
         return nullptr;
     CodecParams codecParams;
     if (mParameters.mCodec == kCodecDNxHD)
-        codecParams = library->MakeDNxHDCodecParams(mParameters.mPixelFormat, mParameters.mCompressionID, 1, 0);
+        codecParams = MakeDNxHDCodecParams(mParameters.mPixelFormat, mParameters.mCompressionID, 1, 0);
     else if (mParameters.mCodec == kCodecAVCIntra || mParameters.mCodec == kCodecMPEG2Intra)
-        codecParams = library->MakeMCIntraCodecParams(mCacheImporterID);
+        codecParams = MakeMCIntraCodecParams(mCacheImporterID);
     if (decompressor->WantsSharedResource() && mParameters.mSharedResource)
         decompressor->SetSharedResource(mParameters.mSharedResource);
     decompressor->Initialize(mParameters.mWidth, mParameters.mHeight, mParameters.mPixelFormat, codecParams,
@@ -309,11 +303,10 @@ bool ValidateDecoderParameters(const DecoderStateParameters& parameters, std::ui
         return false;
     if (parameters.mCodec != kCodecDNxHD)
         return true;
-    Vexilo::CodecLibrary* library = Vexilo::GetCodecLibrary();
-    if (!library || !library->GetIsValidCompressionID(parameters.mCompressionID))
+    if (!GetIsValidCompressionID(parameters.mCompressionID))
         return false;
-    dnxFrameSize = library->GetCompressedFrameSizeFromCompressionID(parameters.mCompressionID, parameters.mWidth,
-                                                                    parameters.mHeight);
+    dnxFrameSize =
+        GetCompressedFrameSizeFromCompressionID(parameters.mCompressionID, parameters.mWidth, parameters.mHeight);
     return true;
 }
 
