@@ -241,6 +241,18 @@ public:
     std::shared_ptr<CompleteFrameWalk> GetFrameWalk() const;
     void SetFrameWalk(std::shared_ptr<CompleteFrameWalk> walk);
 
+    // One decoded frame of long-GOP essence for a synchronous caller: the first
+    // caller of a frame decodes its GOP, later callers wait (2000 ms at most) for
+    // the decoder that has the frame. The host frame buffer from the frame cache,
+    // which the caller owns, or null when the frame is not in the cache
+    // afterwards. Defined with the GOP decoder.
+    void* DecodeGOPForFrame(std::int32_t frame, const std::uint32_t* size, std::uint32_t cacheImporterID,
+                            const std::shared_ptr<MediaFileDescriptor>& self,
+                            const std::shared_ptr<EssenceDescriptor>& essenceDescriptor);
+    // Waits at a gate: 0 when it let the caller through within the timeout,
+    // 0x200f0002 otherwise.
+    static std::uint32_t PassThroughGate(brellcore::threads::Gate& gate, int milliseconds);
+
     // The read buffer size from "Vexilo.ReadBlockSizeinKB": a multiple of 64 KiB,
     // at least 64 KiB and never more than a data source accepts.
     static std::uint32_t ReadBlockSize();
