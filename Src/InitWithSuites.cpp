@@ -2,6 +2,7 @@
 
 #include "file/mxf/MXFDictionaries.h"
 #include "file/mxf/MXFHostSuites.h"
+#include "MXF/SDK/Exceptions/Exceptions.h"
 #include "host/services/ExceptionTrace.h"
 #include "host/services/SuiteCache.h"
 #include "hostsdk/ImporterInfoRecord.h"

@@ -2,13 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hostsdk/AudioRecords.h"
-#include "hostsdk/FileRecords.h"
-#include "hostsdk/ResultCodes.h"
-#include "hostsdk/Selectors.h"
+#include "ModuleObject.h"
 
-// Where each selector's record keeps the importer object, and what the
-// dispatcher answers when it finds none.
+// Where each selector's record keeps the importer object.
 enum class ObjectPlace : std::uint8_t {
     kNone,          // the handler runs without an object
     kParam2Itself,  // param2 is the object pointer
@@ -16,43 +12,25 @@ enum class ObjectPlace : std::uint8_t {
     kParam2Field,   // the 8-byte pointer at an offset of param2
 };
 
-struct SelectorRoute {
-    ObjectPlace place;
-    std::size_t offset;
-    std::int32_t answerWithoutObject;
+// One host request as the dispatcher hands it to a selector's handler; the
+// importer is null for selectors that run without an object.
+template <class T>
+struct SelectorCall {
+    Vexilo::ModulePtr* mModule;
+    void* mStdParms;
+    std::intptr_t mParam1;
+    std::intptr_t mParam2;
+    T* mImporter;
 };
 
-constexpr SelectorRoute RouteOf(std::int32_t selector)
-{
-    using namespace hostsdk;
-    switch (selector) {
-    case kSelectorQuietFile:
-    case kSelectorCloseFile:
-        return {ObjectPlace::kParam2Itself, 0, kResultUnhandled};
-    case kSelectorImportAudio:
-        return {ObjectPlace::kParam2Field, AudioRequestRecord::kImporter, kResultNoImporter};
-    case kSelectorGetInfo:
-        return {ObjectPlace::kParam2Field, FileInfoRecord::kImporter, kResultNoImporter};
-    case kSelectorOpenFile:
-        return {ObjectPlace::kParam2Field, OpenRecord::kImporter, kResultNoImporter};
-    case kSelectorGetFileDetailsText:
-    case kSelectorEnumeratePixelFormats:
-    case kSelectorGetSourceVideo:
-    case kSelectorGetEmbeddedNames:
-    case kSelectorQuery58:
-    case kSelectorInitiateAsyncClosedCaptionScan:
-    case kSelectorGetNextClosedCaption:
-    case kSelectorCompleteAsyncClosedCaptionScan:
-    case kSelectorGetAudioChannelLabels:
-        return {ObjectPlace::kParam2Field, 0, kResultNoImporter};
-    case kSelectorGetFrameSize:
-    case kSelectorCreateAsyncImporter:
-    case kSelectorCopyClipFiles:
-    case kSelectorClipFileOperation:
-    case kSelectorGetClipFileList:
-    case kSelectorQuery60:
-        return {ObjectPlace::kParam1Field, 0, kResultNoImporter};
-    default:
-        return {ObjectPlace::kNone, 0, kResultUnhandled};
-    }
-}
+// One row of the dispatcher's selector table: where the selector's record
+// keeps the object, what the dispatcher answers when it finds none there, and
+// the handler.
+template <class T>
+struct SelectorRow {
+    std::int32_t mSelector;
+    ObjectPlace mPlace;
+    std::size_t mOffset;
+    std::int32_t mAnswerWithoutObject;
+    std::int32_t (*mHandler)(const SelectorCall<T>& call);
+};

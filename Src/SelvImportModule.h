@@ -9,6 +9,8 @@
 #include "SelectorRoutes.h"
 #include "Tolvar/Alert.h"
 #include "file/mxf/MXFDictionaries.h"
+#include "hostsdk/AudioRecords.h"
+#include "hostsdk/FileRecords.h"
 #include "hostsdk/Records.h"
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"
@@ -68,10 +70,86 @@ public:
     static inline std::atomic<bool> sOtherExceptionAlertShown{false};
     static inline std::atomic<bool> sCreationAlertShown{false};
 
+    using Call = SelectorCall<T>;
+    using Row = SelectorRow<T>;
+    // Every selector the module handles, in selector order; any other selector
+    // up to the last one the host sends is not handled.
+    static const Row kSelectorTable[];
+
 private:
     static void Route(Vexilo::ModulePtr* module, std::int32_t selector, void* stdParms, std::intptr_t param1,
                       std::intptr_t param2, std::int32_t& result, const void*& noted);
-    static T* ReadImporter(const SelectorRoute& route, std::intptr_t param1, std::intptr_t param2);
+    static const Row* FindRow(std::int32_t selector);
+    static T* ReadImporter(const Row& row, std::intptr_t param1, std::intptr_t param2);
+    static std::int32_t LowIndex(std::intptr_t value)
+    {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uintptr_t>(value)));
+    }
+};
+
+template <class T>
+const SelectorRow<T> SelvImportModule<T>::kSelectorTable[] = {
+    {hostsdk::kSelectorInit, ObjectPlace::kNone, 0, hostsdk::kResultUnhandled,
+     [](const Call& c) { return Vexilo::InitWithSuites(hostsdk::AsRecord(c.mParam1), c.mStdParms); }},
+    {hostsdk::kSelectorShutdown, ObjectPlace::kNone, 0, hostsdk::kResultUnhandled,
+     [](const Call&) { return T::Shutdown(); }},
+    {hostsdk::kSelectorQuietFile, ObjectPlace::kParam2Itself, 0, hostsdk::kResultUnhandled,
+     [](const Call& c) { return c.mImporter->OnQuietFile(c.mParam1); }},
+    {hostsdk::kSelectorCloseFile, ObjectPlace::kParam2Itself, 0, hostsdk::kResultUnhandled,
+     [](const Call& c) {
+         delete static_cast<SelvImportModule*>(c.mImporter);
+         return hostsdk::kResultSuccess;
+     }},
+    {hostsdk::kSelectorGetFileDetailsText, ObjectPlace::kParam2Field, 0, hostsdk::kResultNoImporter,
+     [](const Call& c) { return c.mImporter->OnGetFileDetailsText(c.mParam1, c.mParam2); }},
+    {hostsdk::kSelectorDescribeFormat, ObjectPlace::kNone, 0, hostsdk::kResultUnhandled,
+     [](const Call& c) { return T::OnDescribeFormat(c.mModule, c.mStdParms, LowIndex(c.mParam1), c.mParam2); }},
+    {hostsdk::kSelectorImportAudio, ObjectPlace::kParam2Field, hostsdk::AudioRequestRecord::kImporter,
+     hostsdk::kResultNoImporter, [](const Call& c) { return c.mImporter->OnImportAudio(c.mParam1, c.mParam2); }},
+    {hostsdk::kSelectorEnumeratePixelFormats, ObjectPlace::kParam2Field, 0, hostsdk::kResultNoImporter,
+     [](const Call& c) {
+         return c.mImporter->OnEnumeratePixelFormats(LowIndex(c.mParam1),
+                                                     static_cast<unsigned char*>(hostsdk::AsRecord(c.mParam2)) + 8);
+     }},
+    {hostsdk::kSelectorQuery28, ObjectPlace::kNone, 0, hostsdk::kResultUnhandled,
+     [](const Call&) { return hostsdk::kResultAnswer28; }},
+    {hostsdk::kSelectorQuery36, ObjectPlace::kNone, 0, hostsdk::kResultUnhandled,
+     [](const Call&) { return hostsdk::kResultAnswer36; }},
+    {hostsdk::kSelectorGetInfo, ObjectPlace::kParam2Field, hostsdk::FileInfoRecord::kImporter,
+     hostsdk::kResultNoImporter, [](const Call& c) { return c.mImporter->OnGetInfo8(c.mParam1, c.mParam2); }},
+    {hostsdk::kSelectorQuery38, ObjectPlace::kNone, 0, hostsdk::kResultUnhandled,
+     [](const Call&) { return hostsdk::kResultSuccess; }},
+    {hostsdk::kSelectorOpenFile, ObjectPlace::kParam2Field, hostsdk::OpenRecord::kImporter, hostsdk::kResultNoImporter,
+     [](const Call& c) { return c.mImporter->OnOpenFile8(c.mParam1, c.mParam2); }},
+    {hostsdk::kSelectorGetFrameSize, ObjectPlace::kParam1Field, 0, hostsdk::kResultNoImporter,
+     [](const Call& c) { return c.mImporter->OnGetFrameSize(c.mParam1); }},
+    {hostsdk::kSelectorCreateAsyncImporter, ObjectPlace::kParam1Field, 0, hostsdk::kResultNoImporter,
+     [](const Call& c) { return c.mImporter->OnCreateAsyncImporter(c.mParam1); }},
+    {hostsdk::kSelectorGetSourceVideo, ObjectPlace::kParam2Field, 0, hostsdk::kResultNoImporter,
+     [](const Call& c) { return c.mImporter->OnGetSourceVideo(c.mParam1, c.mParam2); }},
+    {hostsdk::kSelectorCopyClipFiles, ObjectPlace::kParam1Field, 0, hostsdk::kResultNoImporter,
+     [](const Call& c) { return c.mImporter->OnCopyClipFiles(c.mParam1); }},
+    {hostsdk::kSelectorGetEmbeddedNames, ObjectPlace::kParam2Field, 0, hostsdk::kResultNoImporter,
+     [](const Call& c) { return c.mImporter->OnGetEmbeddedNames(c.mParam1, c.mParam2); }},
+    {hostsdk::kSelectorClipFileOperation, ObjectPlace::kParam1Field, 0, hostsdk::kResultNoImporter,
+     [](const Call& c) { return c.mImporter->OnClipFileOperation(c.mParam1); }},
+    {hostsdk::kSelectorGetFileIdentity, ObjectPlace::kNone, 0, hostsdk::kResultUnhandled,
+     [](const Call& c) { return T::OnGetFileIdentity(c.mStdParms, c.mParam1); }},
+    // 58 and 60 need an object and then answer that they are not handled.
+    {hostsdk::kSelectorQuery58, ObjectPlace::kParam2Field, 0, hostsdk::kResultNoImporter,
+     [](const Call&) { return hostsdk::kResultUnhandled; }},
+    {hostsdk::kSelectorGetClipFileList, ObjectPlace::kParam1Field, 0, hostsdk::kResultNoImporter,
+     [](const Call& c) { return c.mImporter->OnGetClipFileList(c.mParam1); }},
+    {hostsdk::kSelectorQuery60, ObjectPlace::kParam1Field, 0, hostsdk::kResultNoImporter,
+     [](const Call&) { return hostsdk::kResultUnhandled; }},
+    {hostsdk::kSelectorInitiateAsyncClosedCaptionScan, ObjectPlace::kParam2Field, 0, hostsdk::kResultNoImporter,
+     [](const Call& c) { return c.mImporter->OnInitiateAsyncClosedCaptionScan(c.mParam1, c.mParam2); }},
+    {hostsdk::kSelectorGetNextClosedCaption, ObjectPlace::kParam2Field, 0, hostsdk::kResultNoImporter,
+     [](const Call& c) { return c.mImporter->OnGetNextClosedCaption(c.mParam1, c.mParam2); }},
+    {hostsdk::kSelectorCompleteAsyncClosedCaptionScan, ObjectPlace::kParam2Field, 0, hostsdk::kResultNoImporter,
+     [](const Call& c) { return c.mImporter->OnCompleteAsyncClosedCaptionScan(c.mParam1, c.mParam2); }},
+    {hostsdk::kSelectorGetAudioChannelLabels, ObjectPlace::kParam2Field, 0, hostsdk::kResultNoImporter,
+     [](const Call& c) { return c.mImporter->OnGetAudioChannelLabels(c.mParam1, c.mParam2); }},
 };
 
 template <class T>
@@ -95,10 +173,19 @@ std::int32_t SelvImportModule<T>::Dispatch(Vexilo::ModulePtr* module, std::int32
 }
 
 template <class T>
-T* SelvImportModule<T>::ReadImporter(const SelectorRoute& route, std::intptr_t param1, std::intptr_t param2)
+const SelectorRow<T>* SelvImportModule<T>::FindRow(std::int32_t selector)
+{
+    for (const Row& row : kSelectorTable)
+        if (row.mSelector == selector)
+            return &row;
+    return nullptr;
+}
+
+template <class T>
+T* SelvImportModule<T>::ReadImporter(const Row& row, std::intptr_t param1, std::intptr_t param2)
 {
     SelvImportModule* importer = nullptr;
-    switch (route.place) {
+    switch (row.mPlace) {
     case ObjectPlace::kNone:
         return nullptr;
     case ObjectPlace::kParam2Itself:
@@ -106,11 +193,11 @@ T* SelvImportModule<T>::ReadImporter(const SelectorRoute& route, std::intptr_t p
         break;
     case ObjectPlace::kParam1Field:
         if (param1)
-            importer = hostsdk::ReadField<SelvImportModule*>(hostsdk::AsRecord(param1), route.offset);
+            importer = hostsdk::ReadField<SelvImportModule*>(hostsdk::AsRecord(param1), row.mOffset);
         break;
     case ObjectPlace::kParam2Field:
         if (param2)
-            importer = hostsdk::ReadField<SelvImportModule*>(hostsdk::AsRecord(param2), route.offset);
+            importer = hostsdk::ReadField<SelvImportModule*>(hostsdk::AsRecord(param2), row.mOffset);
         break;
     }
     return static_cast<T*>(importer);
@@ -122,130 +209,38 @@ void SelvImportModule<T>::Route(Vexilo::ModulePtr* module, std::int32_t selector
                                 const void*& noted)
 {
     using namespace hostsdk;
-    // Negative selectors count as large ones.
-    if (static_cast<std::uint32_t>(selector) > static_cast<std::uint32_t>(kLastSelector))
+    const Row* row = FindRow(selector);
+    if (!row)
         return;
+    T* importer = ReadImporter(*row, param1, param2);
 
-    const SelectorRoute route = RouteOf(selector);
-    T* importer = ReadImporter(route, param1, param2);
-
-    if (selector == kSelectorGetInfo || selector == kSelectorOpenFile) {
-        if (!importer) {
-            // Without a record there is nowhere to keep a new object.
-            if (!param2) {
-                result = kResultNoImporter;
-                return;
-            }
-            void* record = AsRecord(param2);
-            if (selector == kSelectorGetInfo) {
-                T* created = T::CreateImportModule(stdParms);
-                // Written before the handler runs, so the host owns the object
-                // whatever the handler does.
-                WriteField<SelvImportModule*>(record, route.offset, created);
-                if (!created) {
-                    result = kResultNoImporterCreated;
-                    return;
-                }
-                noted = created;
-                result = created->OnGetInfo8(param1, param2);
-            } else {
-                T* created = nullptr;
-                const std::int32_t answer = T::CreateAndOpen(stdParms, param1, param2, &created);
-                WriteField<SelvImportModule*>(record, route.offset, created);
-                result = answer;
-            }
+    if (!importer && row->mPlace != ObjectPlace::kNone) {
+        // The file-information and open selectors create the object the host has
+        // not got yet; without a record there is nowhere to keep one.
+        if ((selector != kSelectorGetInfo && selector != kSelectorOpenFile) || !param2) {
+            result = row->mAnswerWithoutObject;
             return;
         }
-    } else if (route.place != ObjectPlace::kNone && !importer) {
-        result = route.answerWithoutObject;
+        void* record = AsRecord(param2);
+        if (selector == kSelectorGetInfo) {
+            T* created = T::CreateImportModule(stdParms);
+            // Written before the handler runs, so the host owns the object
+            // whatever the handler does.
+            WriteField<SelvImportModule*>(record, row->mOffset, created);
+            if (!created) {
+                result = kResultNoImporterCreated;
+                return;
+            }
+            noted = created;
+            result = created->OnGetInfo8(param1, param2);
+        } else {
+            T* created = nullptr;
+            const std::int32_t answer = T::CreateAndOpen(stdParms, param1, param2, &created);
+            WriteField<SelvImportModule*>(record, row->mOffset, created);
+            result = answer;
+        }
         return;
     }
     noted = importer;
-
-    const auto lowIndex = [](std::intptr_t value) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uintptr_t>(value)));
-    };
-
-    switch (selector) {
-    case kSelectorInit:
-        result = Vexilo::InitWithSuites(AsRecord(param1), stdParms);
-        break;
-    case kSelectorShutdown:
-        result = T::Shutdown();
-        break;
-    case kSelectorQuietFile:
-        result = importer->OnQuietFile(param1);
-        break;
-    case kSelectorCloseFile:
-        result = kResultSuccess;
-        delete static_cast<SelvImportModule*>(importer);
-        break;
-    case kSelectorGetFileDetailsText:
-        result = importer->OnGetFileDetailsText(param1, param2);
-        break;
-    case kSelectorDescribeFormat:
-        result = T::OnDescribeFormat(module, stdParms, lowIndex(param1), param2);
-        break;
-    case kSelectorImportAudio:
-        result = importer->OnImportAudio(param1, param2);
-        break;
-    case kSelectorEnumeratePixelFormats:
-        result = importer->OnEnumeratePixelFormats(lowIndex(param1), static_cast<unsigned char*>(AsRecord(param2)) + 8);
-        break;
-    case kSelectorQuery28:
-        result = kResultAnswer28;
-        break;
-    case kSelectorQuery36:
-        result = kResultAnswer36;
-        break;
-    case kSelectorGetInfo:
-        result = importer->OnGetInfo8(param1, param2);
-        break;
-    case kSelectorQuery38:
-        result = kResultSuccess;
-        break;
-    case kSelectorOpenFile:
-        result = importer->OnOpenFile8(param1, param2);
-        break;
-    case kSelectorGetFrameSize:
-        result = importer->OnGetFrameSize(param1);
-        break;
-    case kSelectorCreateAsyncImporter:
-        result = importer->OnCreateAsyncImporter(param1);
-        break;
-    case kSelectorGetSourceVideo:
-        result = importer->OnGetSourceVideo(param1, param2);
-        break;
-    case kSelectorCopyClipFiles:
-        result = importer->OnCopyClipFiles(param1);
-        break;
-    case kSelectorGetEmbeddedNames:
-        result = importer->OnGetEmbeddedNames(param1, param2);
-        break;
-    case kSelectorClipFileOperation:
-        result = importer->OnClipFileOperation(param1);
-        break;
-    case kSelectorGetFileIdentity:
-        result = T::OnGetFileIdentity(stdParms, param1);
-        break;
-    case kSelectorGetClipFileList:
-        result = importer->OnGetClipFileList(param1);
-        break;
-    case kSelectorInitiateAsyncClosedCaptionScan:
-        result = importer->OnInitiateAsyncClosedCaptionScan(param1, param2);
-        break;
-    case kSelectorGetNextClosedCaption:
-        result = importer->OnGetNextClosedCaption(param1, param2);
-        break;
-    case kSelectorCompleteAsyncClosedCaptionScan:
-        result = importer->OnCompleteAsyncClosedCaptionScan(param1, param2);
-        break;
-    case kSelectorGetAudioChannelLabels:
-        result = importer->OnGetAudioChannelLabels(param1, param2);
-        break;
-    default:
-        // 58 and 60 answer 3 once an object is found; all others are not handled.
-        result = kResultUnhandled;
-        break;
-    }
+    result = row->mHandler({module, stdParms, param1, param2, importer});
 }

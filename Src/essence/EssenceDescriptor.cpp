@@ -1,16 +1,11 @@
 #include "essence/EssenceDescriptor.h"
 
 #include "brellcore/localization/Localizer.h"
-#include "essence/LabelText.h"
 #include "essence/PictureAnalysis.h"
 
 namespace Vexilo {
 
-EssenceDescriptor::EssenceDescriptor(std::initializer_list<const char16_t*> supportedLabels)
-{
-    for (const char16_t* label : supportedLabels)
-        mSupportedLabels.insert(label);
-}
+EssenceDescriptor::EssenceDescriptor(const CodingLabels* labels) : mLabels(labels) {}
 
 EssenceDescriptor::EssenceDescriptor(const EssenceDescriptorInfo& info, ImageInfoRecord imageInfo,
                                      IEssenceDescriptorSupport* support)
@@ -32,11 +27,7 @@ bool EssenceDescriptor::IsSupported(const MXF::SDK::Types::UniversalLabel& label
 
 bool EssenceDescriptor::IsListedLabel(const MXF::SDK::Types::UniversalLabel& label) const
 {
-    const std::u16string text = LabelText(label);
-    for (const std::u16string& listed : mSupportedLabels)
-        if (SameLabelIgnoringVersion(text, listed))
-            return true;
-    return false;
+    return mLabels && mLabels->Find(label);
 }
 
 void EssenceDescriptor::AppendAnalysisText(const char* key)
@@ -44,15 +35,12 @@ void EssenceDescriptor::AppendAnalysisText(const char* key)
     mAnalysisText += brellcore::localization::Localizer::Get().Lookup(key);
 }
 
-void EssenceDescriptor::AppendLabelText(const LabelTextRow* rows, std::size_t count)
+const CodingLabelRow* EssenceDescriptor::AppendLabelText(const CodingLabels& labels)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (SameLabelIgnoringVersion(mCodingLabel, rows[i].mLabel)) {
-            if (rows[i].mKey)
-                AppendAnalysisText(rows[i].mKey);
-            return;
-        }
-    }
+    const CodingLabelRow* row = labels.Find(mInfo.mPictureCoding);
+    if (row && row->mTextKey)
+        AppendAnalysisText(row->mTextKey);
+    return row;
 }
 
 }  // namespace Vexilo

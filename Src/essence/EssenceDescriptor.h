@@ -1,8 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "MXF/SDK/Types/UniversalLabel.h"
 #include "brellcore/proplist/PropList.h"
 #include "brellcore/utility/RecycledMemory.h"
+#include "essence/CodingLabels.h"
 #include "essence/EssenceDescriptorInfo.h"
 #include "essence/FourCharCode.h"
 #include "essence/IRawFrameIndex.h"
@@ -35,13 +34,6 @@ struct StreamFormat {
     {
         return mWidth == other.mWidth && mHeight == other.mHeight && mFormat == other.mFormat;
     }
-};
-
-// A picture-coding label and the localisation key of the analysis text it
-// gives (null: no text).
-struct LabelTextRow {
-    const char16_t* mLabel;
-    const char* mKey;
 };
 
 // One kind of video coding: whether it handles a picture-coding label, and, for
@@ -88,7 +80,8 @@ public:
     IEssenceDescriptorSupport* mSupport = nullptr;
     std::u16string mCodingLabel;
     std::vector<std::uint8_t> mCodingLabelBytes;
-    std::set<std::u16string> mSupportedLabels;
+    // The kind's label table; null for kinds that list no labels.
+    const CodingLabels* mLabels = nullptr;
     ImageInfoRecord mImageInfo;
     std::uint32_t mPixelFormat = kPixelFormatBad;
     std::int64_t mStartOffset = 0;
@@ -112,21 +105,17 @@ public:
 
 protected:
     // A prototype: the kind's labels and nothing else.
-    explicit EssenceDescriptor(std::initializer_list<const char16_t*> supportedLabels);
+    explicit EssenceDescriptor(const CodingLabels* labels);
     // A descriptor bound to one file for its analysis.
     EssenceDescriptor(const EssenceDescriptorInfo& info, ImageInfoRecord imageInfo, IEssenceDescriptorSupport* support);
 
-    // Whether mSupportedLabels names the label (register version byte left out).
+    // Whether mLabels names the label (register version byte left out).
     bool IsListedLabel(const MXF::SDK::Types::UniversalLabel& label) const;
     // Appends the looked-up text of a localisation key to mAnalysisText.
     void AppendAnalysisText(const char* key);
-    // Appends the text of the first row naming mCodingLabel.
-    template <std::size_t N>
-    void AppendLabelText(const LabelTextRow (&rows)[N])
-    {
-        AppendLabelText(rows, N);
-    }
-    void AppendLabelText(const LabelTextRow* rows, std::size_t count);
+    // Appends the text of the row of LABELS that names the file's picture coding,
+    // and answers that row (null when no row names it).
+    const CodingLabelRow* AppendLabelText(const CodingLabels& labels);
 };
 
 // Create() of every kind that analyses files: a fresh descriptor of the derived

@@ -4,6 +4,7 @@
 
 #include "MXF/SDK/Analyzers/MPEG2VideoEssenceAnalyzer.h"
 #include "MXF/SDK/DataIO/SliceSource.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 #include "essence/IEssenceDescriptorSupport.h"
 #include "essence/MySliceSource.h"
 #include "essence/PictureAnalysis.h"
@@ -12,16 +13,16 @@ namespace Vexilo {
 
 namespace {
 
-const LabelTextRow kTexts[] = {
-    {u"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.05", "$$$/Mirelan/Importers/Vexilo/IMXEssenceDescriptor/30=IMX 30^n"},
-    {u"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.06", "$$$/Mirelan/Importers/Vexilo/IMXEssenceDescriptor/30=IMX 30^n"},
-    {u"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.03", "$$$/Mirelan/Importers/Vexilo/IMXEssenceDescriptor/40=IMX 40^n"},
-    {u"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.04", "$$$/Mirelan/Importers/Vexilo/IMXEssenceDescriptor/40=IMX 40^n"},
-    {u"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.01", "$$$/Mirelan/Importers/Vexilo/IMXEssenceDescriptor/50=IMX 50^n"},
-    {u"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.02", "$$$/Mirelan/Importers/Vexilo/IMXEssenceDescriptor/50=IMX 50^n"},
-    {u"06.0e.2b.34.04.01.01.03.04.01.02.02.01.02.02.00",
+const CodingLabelRow kLabels[] = {
+    {"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.05", "$$$/Mirelan/Importers/Vexilo/IMXEssenceDescriptor/30=IMX 30^n"},
+    {"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.06", "$$$/Mirelan/Importers/Vexilo/IMXEssenceDescriptor/30=IMX 30^n"},
+    {"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.03", "$$$/Mirelan/Importers/Vexilo/IMXEssenceDescriptor/40=IMX 40^n"},
+    {"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.04", "$$$/Mirelan/Importers/Vexilo/IMXEssenceDescriptor/40=IMX 40^n"},
+    {"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.01", "$$$/Mirelan/Importers/Vexilo/IMXEssenceDescriptor/50=IMX 50^n"},
+    {"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.02", "$$$/Mirelan/Importers/Vexilo/IMXEssenceDescriptor/50=IMX 50^n"},
+    {"06.0e.2b.34.04.01.01.03.04.01.02.02.01.02.02.00",
      "$$$/Mirelan/Importers/Vexilo/IMXEssenceDescriptor/k422P_ML_IFRAME_UID=MPEG-2 422P ML I-Frame^n"},
-    {u"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.00.00",
+    {"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.00.00",
      "$$$/Mirelan/Importers/Vexilo/IMXEssenceDescriptor/k422P_ML_UID=MPEG-2 422P ML^n"},
 };
 
@@ -34,19 +35,7 @@ constexpr std::uint8_t kVideoStreamID = 0xE0;
 
 }  // namespace
 
-IMXEssenceDescriptor::IMXEssenceDescriptor()
-    : EssenceDescriptorKind({
-          u"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.01",
-          u"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.02",
-          u"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.03",
-          u"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.04",
-          u"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.05",
-          u"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.06",
-          u"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.00.00",
-          u"06.0e.2b.34.04.01.01.03.04.01.02.02.01.02.02.00",
-      })
-{
-}
+IMXEssenceDescriptor::IMXEssenceDescriptor() : EssenceDescriptorKind(&ParsedLabels<kLabels>()) {}
 
 IMXEssenceDescriptor::IMXEssenceDescriptor(const EssenceDescriptorInfo& info, ImageInfoRecord imageInfo,
                                            IEssenceDescriptorSupport* support)
@@ -66,7 +55,7 @@ bool IMXEssenceDescriptor::Analyze()
     ApplyDisplayHeight();
     NarrowToStoredWidth();
 
-    if (mInfo.mSoundEssenceContainer && mInfo.mSoundEssenceContainer->hasPrefix(kD10ContainerPrefix, kD10ContainerPrefixSize))
+    if (mInfo.mSoundEssenceContainer && MXF::SDK::Types::matches(*mInfo.mSoundEssenceContainer, kD10ContainerPrefix, kD10ContainerPrefixSize))
         mFlags |= kD10Audio;
 
     std::uint64_t size = 0;
@@ -84,7 +73,7 @@ bool IMXEssenceDescriptor::Analyze()
         if (!readable)
             return false;
     }
-    AppendLabelText(kTexts);
+    AppendLabelText(ParsedLabels<kLabels>());
     return true;
 }
 
@@ -103,7 +92,7 @@ void IMXEssenceDescriptor::NarrowToStoredWidth()
     if (mAspectRatio.numerator < 1 || mAspectRatio.denominator < 1)
         return;
     const double value = mAspectRatio.toDouble() * mImageInfo.Height() / static_cast<double>(storedWidth) * 10000.0;
-    mImageInfo.SetPixelAspect(static_cast<std::int32_t>(value), 10000);
+    mImageInfo.SetPixelAspect(PixelAspectOver10000(value), 10000);
 }
 
 void IMXEssenceDescriptor::MeasureBitRateFromFirstFrame(std::uint64_t size, std::uint64_t offset, bool& readable)

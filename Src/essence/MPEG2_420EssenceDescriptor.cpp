@@ -6,24 +6,24 @@ namespace Vexilo {
 
 namespace {
 
-const LabelTextRow kTexts[] = {
-    {u"06.0e.2b.34.04.01.01.03.04.01.02.02.01.03.00.00",
+const CodingLabelRow kLabels[] = {
+    {"06.0e.2b.34.04.01.01.03.04.01.02.02.01.03.00.00",
      "$$$/Mirelan/Importers/Vexilo/MPEG2_420EssenceDescriptor/kMPHLBase_UID=MPEG-2 420 MPHL Base^n"},
-    {u"06.0e.2b.34.04.01.01.03.04.01.02.02.01.03.02.00",
+    {"06.0e.2b.34.04.01.01.03.04.01.02.02.01.03.02.00",
      "$$$/Mirelan/Importers/Vexilo/MPEG2_420EssenceDescriptor/kMPHL_IFRAME_UID=MPEG-2 420 MPHL I-Frame^n"},
-    {u"06.0e.2b.34.04.01.01.03.04.01.02.02.01.03.03.00",
+    {"06.0e.2b.34.04.01.01.03.04.01.02.02.01.03.03.00",
      "$$$/Mirelan/Importers/Vexilo/MPEG2_420EssenceDescriptor/kMPHL_UID=MPEG-2 420 MPHL^n"},
-    {u"06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.03.00",
+    {"06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.03.00",
      "$$$/Mirelan/Importers/Vexilo/MPEG2_420EssenceDescriptor/kMPH14_UID=MPEG-2 420 MPH14^n"},
-    {u"06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.02.00",
+    {"06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.02.00",
      "$$$/Mirelan/Importers/Vexilo/MPEG2_420EssenceDescriptor/kMPH14_UID=MPEG-2 420 MPH14^n"},
-    {u"06.0e.2b.34.04.01.01.03.0e.06.41.02.01.03.03.01",
+    {"06.0e.2b.34.04.01.01.03.0e.06.41.02.01.03.03.01",
      "$$$/Mirelan/Importers/Vexilo/MPEG2_420EssenceDescriptor/kMPHL_OVERCRANK_UID=MPEG-2 420 MPHL Overcrank^n"},
-    {u"06.0e.2b.34.04.01.01.03.0e.06.41.02.01.05.03.01",
+    {"06.0e.2b.34.04.01.01.03.0e.06.41.02.01.05.03.01",
      "$$$/Mirelan/Importers/Vexilo/MPEG2_420EssenceDescriptor/kMPH14_OVERCRANK_UID=MPEG-2 420 MPH14 Overcrank^n"},
-    {u"06.0e.2b.34.04.01.01.03.04.01.02.02.01.01.11.00",
+    {"06.0e.2b.34.04.01.01.03.04.01.02.02.01.01.11.00",
      "$$$/Mirelan/Importers/Vexilo/MPEG2_420EssenceDescriptor/kMPML_LONG_GOP_UID=MPEG-2 420 MPML^n"},
-    {u"06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.00.00", nullptr},
+    {"06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.00.00", nullptr},
 };
 
 constexpr std::uint8_t kSeparateFields = 1;
@@ -31,20 +31,7 @@ constexpr std::uint8_t kInterlacedContent = 2;
 
 }  // namespace
 
-MPEG2_420EssenceDescriptor::MPEG2_420EssenceDescriptor()
-    : EssenceDescriptorKind({
-          u"06.0e.2b.34.04.01.01.03.04.01.02.02.01.03.00.00",
-          u"06.0e.2b.34.04.01.01.03.04.01.02.02.01.03.02.00",
-          u"06.0e.2b.34.04.01.01.03.04.01.02.02.01.03.03.00",
-          u"06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.00.00",
-          u"06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.02.00",
-          u"06.0e.2b.34.04.01.01.08.04.01.02.02.01.05.03.00",
-          u"06.0e.2b.34.04.01.01.03.0e.06.41.02.01.03.03.01",
-          u"06.0e.2b.34.04.01.01.03.0e.06.41.02.01.05.03.01",
-          u"06.0e.2b.34.04.01.01.03.04.01.02.02.01.01.11.00",
-      })
-{
-}
+MPEG2_420EssenceDescriptor::MPEG2_420EssenceDescriptor() : EssenceDescriptorKind(&ParsedLabels<kLabels>()) {}
 
 MPEG2_420EssenceDescriptor::MPEG2_420EssenceDescriptor(const EssenceDescriptorInfo& info, ImageInfoRecord imageInfo,
                                                        IEssenceDescriptorSupport* support)
@@ -68,7 +55,7 @@ bool MPEG2_420EssenceDescriptor::Analyze()
         if (p.mCodedContentType)
             mPixelFormat = *p.mCodedContentType == kInterlacedContent ? PixelFormatCode("yvi7") : PixelFormatCode("yv17");
     }
-    AppendLabelText(kTexts);
+    AppendLabelText(ParsedLabels<kLabels>());
     return true;
 }
 

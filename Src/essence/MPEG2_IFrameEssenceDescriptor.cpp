@@ -6,10 +6,15 @@
 
 namespace Vexilo {
 
-MPEG2_IFrameEssenceDescriptor::MPEG2_IFrameEssenceDescriptor()
-    : EssenceDescriptorKind({u"06.0e.2b.34.04.01.01.03.04.01.02.02.01.04.02.00"})
-{
-}
+namespace {
+
+const CodingLabelRow kLabels[] = {
+    {"06.0e.2b.34.04.01.01.03.04.01.02.02.01.04.02.00", nullptr},
+};
+
+}  // namespace
+
+MPEG2_IFrameEssenceDescriptor::MPEG2_IFrameEssenceDescriptor() : EssenceDescriptorKind(&ParsedLabels<kLabels>()) {}
 
 MPEG2_IFrameEssenceDescriptor::MPEG2_IFrameEssenceDescriptor(const EssenceDescriptorInfo& info,
                                                              ImageInfoRecord imageInfo,

@@ -10,6 +10,7 @@
 #include "brellcore/debug/CodeProfiler.h"
 #include "brellcore/text/FoldCase.h"
 #include "brellcore/text/Unicode.h"
+#include "file/CompleteFrameWalk.h"
 #include "file/mxf/DataSourceFactory.h"
 #include "file/mxf/MXFDictionaries.h"
 #include "file/mxf/MXFHelpers.h"
@@ -98,8 +99,8 @@ bool MediaFileDescriptor::OpenFile()
     bool opened = false;
     try {
         opened = OpenFileLocked();
-    } catch (const MXF::SDK::Exceptions::BaseException& error) {
-        (void)error.what();
+    } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // A file the library cannot read is answered as not opened.
         opened = false;
     } catch (...) {
         DropFileObjectsLocked();
@@ -187,8 +188,8 @@ void MediaFileDescriptor::ReadCBRBytesPerEditUnit(MXF::SDK::MXFIO::Partition& he
         MXF::SDK::IndexTables::IndexTableSegment segment(*packet);
         if (segment.editUnitByteCount() > 0)
             mCBRBytesPerEditUnit.store(segment.editUnitByteCount());
-    } catch (const MXF::SDK::Exceptions::BaseException& error) {
-        (void)error.what();
+    } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // See above: the file stays variable-size.
     }
 }
 
@@ -267,6 +268,16 @@ std::shared_ptr<IndexTable> MediaFileDescriptor::GetIndexTable() const
 void MediaFileDescriptor::SetIndexTable(std::shared_ptr<IndexTable> table)
 {
     LockedStore(mLock, "MediaFileDescriptor::SetIndexTable", mIndexTable, std::move(table));
+}
+
+std::shared_ptr<CompleteFrameWalk> MediaFileDescriptor::GetFrameWalk() const
+{
+    return LockedCopy(mLock, "MediaFileDescriptor::GetFrameWalk", mFrameWalk);
+}
+
+void MediaFileDescriptor::SetFrameWalk(std::shared_ptr<CompleteFrameWalk> walk)
+{
+    LockedStore(mLock, "MediaFileDescriptor::SetFrameWalk", mFrameWalk, std::move(walk));
 }
 
 std::shared_ptr<PartitionScanner> MediaFileDescriptor::GetPartitionScanner() const
@@ -385,8 +396,8 @@ bool MediaFileDescriptor::HasFooter()
     bool footer = false;
     try {
         footer = mReader->lastPartitionFromHeaderFooterOffset() != nullptr;
-    } catch (const MXF::SDK::Exceptions::BaseException& error) {
-        (void)error.what();
+    } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // A footer that cannot be read counts as none.
         footer = false;
     }
     mComplete.store(footer);

@@ -31,6 +31,7 @@ class AsyncFileReader;
 namespace Vexilo {
 
 class EssenceDescriptor;
+class CompleteFrameWalk;
 class IndexTable;
 
 // Answers of the frame operations of a media file.
@@ -235,6 +236,10 @@ public:
     // whose own decode files nothing for the frame (it was in the cache
     // already), so that no gate is left waiting for a decode that never comes.
     void ReleaseWaitingGate(std::int64_t frame);
+    // The count of complete frames of a file without a usable index, kept so that
+    // the next count goes on where the last one stopped.
+    std::shared_ptr<CompleteFrameWalk> GetFrameWalk() const;
+    void SetFrameWalk(std::shared_ptr<CompleteFrameWalk> walk);
 
     // The read buffer size from "Vexilo.ReadBlockSizeinKB": a multiple of 64 KiB,
     // at least 64 KiB and never more than a data source accepts.
@@ -321,6 +326,7 @@ private:
     // Scratch of the audio reads (one track's samples, raw AES3 or A-law bytes).
     std::vector<std::uint8_t> mAudioTrackScratch;
     std::vector<std::uint8_t> mAudioCodedScratch;
+    std::shared_ptr<CompleteFrameWalk> mFrameWalk;
 };
 
 using MediaFileDescriptorPtr = std::shared_ptr<MediaFileDescriptor>;

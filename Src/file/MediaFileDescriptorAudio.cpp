@@ -133,10 +133,13 @@ std::int32_t MediaFileDescriptor::ReadAudio(std::uint64_t, std::int64_t position
         return kNoAudio;
     }
     // Edit units that the index does not reach yet (a file cut short or still being
-    // written, whose index segments come later or never) are read by the library's
+    // written, whose index segments come later or never), or that a layout measured
+    // once does not place (edit units of varying size), are read by the library's
     // readers, which walk the essence that is there.
     const std::uint32_t read = static_cast<std::uint32_t>(samplesRead);
-    if (result == kAudioRead && read < count && mAudioElementReaderKind == AudioReaderKind::kIndexBased) {
+    const bool ownReader = mAudioElementReaderKind == AudioReaderKind::kIndexBased ||
+                           mAudioElementReaderKind == AudioReaderKind::kClipWrapped;
+    if (result == kAudioRead && read < count && ownReader) {
         const std::uint64_t frameBytes = static_cast<std::uint64_t>(BytesPerSample(mAudioInfo)) * mAudioInfo.mChannelCount;
         GetAudioSamplePosition(position + read, editUnit, offset);
         mAudioLibraryReadersOnly = true;

@@ -7,6 +7,7 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/GenericContainer/RP224UniversalLabels.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
+#include "file/CompleteFrameWalk.h"
 #include "file/mxf/MXFHelpers.h"
 #include "file/mxf/MXFUtility.h"
 #include "host/services/ExceptionTrace.h"
@@ -157,19 +158,46 @@ std::unique_ptr<MXFIO::ElementReader> MakeSoundElementReader(MediaFileDescriptor
 
 std::int64_t CountCompleteFrames(MediaFileDescriptor& file)
 {
-    std::int64_t count = 0;
+    std::shared_ptr<CompleteFrameWalk> walk = file.GetFrameWalk();
+    // The walk reads what the file holds, which may be without end: it runs
+    // under the fail-safe deadline and goes on next time.
+    struct FailSafe {
+        MediaFileDescriptor& file;
+        explicit FailSafe(MediaFileDescriptor& f) : file(f) { file.StartFailSafeTimer(); }
+        ~FailSafe() { file.StopFailSafeTimer(); }
+    } failSafe(file);
     try {
-        std::unique_ptr<MXFIO::ElementReader> reader = MakeVideoElementReader(file);
-        if (!reader || !reader->isFrameWrapped())
-            return -1;
-        MXFIO::ElementRecord record;
-        while (reader->nextEditUnit(0, record) && record.packet && !record.packet->isTruncated())
-            ++count;
+        if (!walk) {
+            // The track's picture key and the first frame from the library's
+            // reader; the walk counts on from there, or from the last frame the
+            // index holds, when it holds any.
+            std::unique_ptr<MXFIO::ElementReader> reader = MakeVideoElementReader(file);
+            if (!reader || !reader->isFrameWrapped())
+                return -1;
+            MXFIO::ElementRecord first;
+            if (!reader->nextEditUnit(0, first) || !first.packet)
+                return 0;
+            std::int64_t base = 0;
+            std::uint64_t start = first.packet->keyAbsoluteOffset();
+            EditUnitExtent last;
+            const std::shared_ptr<IndexTable> table = file.GetIndexTable();
+            const std::int64_t indexed = table ? table->GetTotalEntryCount() : 0;
+            if (indexed > 0 && table->GetEditUnitExtent(indexed - 1, last) && last.complete && !last.clipWrapped) {
+                base = indexed - 1;
+                start = last.fileOffset;
+            }
+            walk = std::make_shared<CompleteFrameWalk>(first.packet->key(), reader->bodySID(), base, start);
+            file.SetFrameWalk(walk);
+        }
+        const MediaFileDescriptor::DataSourcePtr source = file.GetDataSource();
+        if (!source)
+            return walk->Frames();
+        return walk->Continue(*source);
     } catch (const MXF::SDK::Exceptions::BaseException& error) {
         static TraceSite site(kTraceVexilo, 5);
         TraceCaughtException(site, "CountCompleteFrames", error);
     }
-    return count;
+    return walk ? walk->Frames() : 0;
 }
 
 }  // namespace Vexilo

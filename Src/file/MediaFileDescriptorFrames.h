@@ -8,8 +8,11 @@
 namespace Vexilo {
 
 // The complete video elements of a frame-wrapped file, counted by walking its
-// essence from the start (for a file that has no index yet); -1 for essence that
-// is not frame-wrapped or a file without video.
+// essence from the start (for a file that has no index yet), or from the last
+// edit unit its index holds (for one whose last partitions are not indexed
+// yet); -1 for essence that is not frame-wrapped or a file without video. The walk is kept with the file:
+// a later count goes on where this one stopped, and each runs under the file's
+// fail-safe deadline.
 std::int64_t CountCompleteFrames(MediaFileDescriptor& file);
 
 // A library reader of the file's video track (the picture track of the file

@@ -4,16 +4,19 @@
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 #include "essence/EssenceDescriptor.h"
 #include "file/mxf/MXFHelpers.h"
 #include "file/mxf/MXFUtility.h"
 #include "file/MediaFileDescriptorFrames.h"
 #include "host/services/ExceptionTrace.h"
+#include "host/HandlerSteps.h"
 #include "host/OpenForInfo.h"
 
 namespace Vexilo {
 namespace {
 
+using MXF::SDK::Types::matches;
 using MXF::SDK::Types::Rational;
 using MXF::SDK::Types::UniversalLabel;
 
@@ -27,6 +30,21 @@ const UniversalLabel kDVDIFContainer("06.0e.2b.34.04.01.01.01.0d.01.03.01.02.02.
 constexpr std::size_t kCadenceEditUnits = 6;
 constexpr std::uint32_t kAES3HeaderBytes = 4;
 constexpr std::uint32_t kAES3BytesPerSample = 32;
+
+// What real sound descriptors hold. Channel maps and sample blocks are sized from
+// these values, so a descriptor beyond them is damaged, not a clip to serve.
+constexpr std::uint32_t kMaxChannelsPerDescriptor = 64;
+constexpr double kMinSamplingRate = 1.0;
+constexpr double kMaxSamplingRate = 768000.0;
+constexpr std::uint32_t kMaxQuantizationBits = 32;
+
+bool IsPlausibleSamplingRate(const Rational& rate)
+{
+    if (rate.denominator <= 0)
+        return false;
+    const double hertz = static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator);
+    return hertz >= kMinSamplingRate && hertz <= kMaxSamplingRate;
+}
 
 bool SameRateAndLayout(const AudioInfo& a, const AudioInfo& b)
 {
@@ -58,8 +76,9 @@ std::int64_t LocateClipWrappedSound(MediaFileDescriptor& file, const AudioInfo& 
     if (!reader)
         return -1;
     MXF::SDK::MXFIO::ElementRecord first;
+    // No element at all: the file ends before its sound, whatever it declares.
     if (!reader->nextEditUnit(0, first) || !first.packet)
-        return -1;
+        return 0;
     const std::uint64_t offset = first.packet->valueAbsoluteOffset();
     const std::uint64_t length = first.packet->length();
     const std::uint64_t available = first.packet->value().availableLength();
@@ -83,24 +102,18 @@ std::int64_t LocateClipWrappedSound(MediaFileDescriptor& file, const AudioInfo& 
 
 }  // namespace
 
-bool IsDVDIFContainer(const UniversalLabel& label)
-{
-    for (std::size_t i = 0; i < 14; ++i)
-        if (i != 7 && label[i] != kDVDIFContainer[i])
-            return false;
-    return true;
-}
+bool IsDVDIFContainer(const UniversalLabel& label) { return matches(label, kDVDIFContainer, 14); }
 
-std::int32_t DescribeSoundCoding(const UniversalLabel* container, const UniversalLabel* compression,
-                                 std::uint32_t quantizationBits, SoundCoding& coding)
+InfoOutcome DescribeSoundCoding(const UniversalLabel* container, const UniversalLabel* compression,
+                                std::uint32_t quantizationBits, SoundCoding& coding)
 {
     coding = SoundCoding();
     if (container && compression) {
-        if (container->equalsIgnoringVersion(kCodedSoundContainer)) {
-            if (!compression->equalsIgnoringVersion(kCodedSoundCompression))
-                return kAudioCodingUnsupported;
+        if (matches(*container, kCodedSoundContainer)) {
+            if (!matches(*compression, kCodedSoundCompression))
+                return InfoOutcome::kAudioCodingUnsupported;
             coding.mCoded = true;
-        } else if (container->equalsIgnoringVersion(kALawContainer)) {
+        } else if (matches(*container, kALawContainer)) {
             coding.mALaw = true;
         }
     }
@@ -117,16 +130,16 @@ std::int32_t DescribeSoundCoding(const UniversalLabel* container, const Universa
         break;
     case 8:
         if (!coding.mALaw)
-            return kAudioCodingUnsupported;
+            return InfoOutcome::kAudioCodingUnsupported;
         // A-law is delivered decoded to 16 bits; the file stores one byte a sample.
         coding.mBitsPerSample = 16;
         coding.mSampleType = 3;
         coding.mStoredBytes = 1;
         break;
     default:
-        return kAudioCodingUnsupported;
+        return InfoOutcome::kAudioCodingUnsupported;
     }
-    return kAudioDescribed;
+    return InfoOutcome::kSuccess;
 }
 
 bool ComputeSoundLength(std::int64_t sequenceDuration, const ClipTiming& timing, std::int32_t sampleRate,
@@ -158,124 +171,226 @@ std::uint32_t CadenceSamples(std::uint64_t length, bool d10Audio, std::uint32_t 
     return frameBytes == 0 ? 0 : static_cast<std::uint32_t>(length / frameBytes);
 }
 
-std::int32_t GetAudioInfo(const MediaFileDescriptorPtr& file, const std::shared_ptr<EssenceDescriptor>& essence,
-                          AudioInfo& info, TimecodeRecord* timecode, const ClipTiming& timing)
+namespace {
+
+// What the audio description of one file works on, step by step.
+struct AudioState {
+    const MediaFileDescriptorPtr& mFile;
+    const std::shared_ptr<EssenceDescriptor>& mEssence;
+    AudioInfo& mInfo;
+    TimecodeRecord* mTimecode;
+    const ClipTiming& mTiming;
+    PartitionMetadataPtr mMetadata{};
+    const Structural::Preface* mPreface = nullptr;
+    std::uint32_t mChannels = 0;  // of the tracks taken so far
+    AudioInfo mDeclared{};         // the first accepted track as its descriptor gives it
+};
+
+// One essence track of the file while its steps describe it; a step that finds
+// it is no usable sound track leaves it out.
+struct SoundTrack {
+    std::uint32_t mContainerIndex;
+    std::uint32_t mTrackIndex;
+    std::int32_t mKind;
+    const Structural::EssenceContainerData* mContainer;
+    const Structural::TimelineTrack* mTrack;
+    const Structural::GenericSoundEssenceDescriptor* mSound = nullptr;
+    AudioInfo mInfo{};
+    SoundCoding mCoding{};
+    bool mLeftOut = false;
+};
+
+InfoOutcome FindSoundDescriptor(AudioState&, SoundTrack& t)
+{
+    const std::uint32_t trackID = t.mTrack->trackID() ? *t.mTrack->trackID() : 0;
+    t.mSound = FindSoundEssenceDescriptor(t.mContainer, trackID, false);
+    if (!t.mSound || !t.mSound->channelCount() || *t.mSound->channelCount() == 0) {
+        t.mLeftOut = true;
+        return InfoOutcome::kSuccess;
+    }
+    t.mInfo.mChannelCount = *t.mSound->channelCount();
+    const Rational* sampling = t.mSound->audioSamplingRate();
+    // A rate that cannot be divided by is a damaged descriptor.
+    if (!sampling || !IsPlausibleSamplingRate(*sampling) || t.mInfo.mChannelCount > kMaxChannelsPerDescriptor)
+        return InfoOutcome::kAudioMetadataUnusable;
+    t.mInfo.mSampleRate = static_cast<std::int32_t>(
+        static_cast<float>(sampling->numerator) / static_cast<float>(sampling->denominator) + 0.5f);
+    return InfoOutcome::kSuccess;
+}
+
+InfoOutcome ReadCoding(AudioState&, SoundTrack& t)
+{
+    const UniversalLabel* containerLabel = t.mSound->essenceContainer();
+    if (containerLabel && IsDVDIFContainer(*containerLabel)) {
+        t.mLeftOut = true;
+        return InfoOutcome::kSuccess;
+    }
+    const std::uint32_t bits = t.mSound->quantizationBits() ? *t.mSound->quantizationBits() : 0;
+    if (bits < 1 || bits > kMaxQuantizationBits)
+        return InfoOutcome::kAudioMetadataUnusable;
+    const InfoOutcome coding = DescribeSoundCoding(containerLabel, t.mSound->soundCompression(), bits, t.mCoding);
+    if (coding != InfoOutcome::kSuccess)
+        return coding;
+    t.mInfo.mBitsPerSample = t.mCoding.mBitsPerSample;
+    t.mInfo.mSampleType = t.mCoding.mSampleType;
+    return InfoOutcome::kSuccess;
+}
+
+InfoOutcome ReadEditRates(AudioState& s, SoundTrack& t)
+{
+    const Rational* descriptorRate = t.mSound->sampleRate();
+    if (!descriptorRate || descriptorRate->denominator == 0)
+        return InfoOutcome::kAudioMetadataUnusable;
+    t.mInfo.mEditRateNumerator = descriptorRate->numerator;
+    t.mInfo.mEditRateDenominator = descriptorRate->denominator;
+    if (s.mTimecode) {
+        std::int32_t numerator = descriptorRate->numerator;
+        std::int32_t denominator = descriptorRate->denominator;
+        if (!(denominator > 0 && numerator / denominator <= 500))
+            ProbeEditRate(s.mMetadata, numerator, denominator);
+        FillTimecodeRecord(*s.mTimecode, s.mMetadata, static_cast<std::uint32_t>(numerator),
+                           static_cast<std::uint32_t>(denominator));
+    }
+    if (const Rational* trackRate = t.mTrack->editRate()) {
+        if (trackRate->denominator == 0)
+            return InfoOutcome::kAudioMetadataUnusable;
+        t.mInfo.mEditRateNumerator = trackRate->numerator;
+        t.mInfo.mEditRateDenominator = trackRate->denominator;
+    }
+    return InfoOutcome::kSuccess;
+}
+
+InfoOutcome ReadLength(AudioState& s, SoundTrack& t)
+{
+    AudioInfo& x = t.mInfo;
+    const Structural::Sequence* sequence = t.mTrack->sequence();
+    t.mLeftOut = !sequence || !sequence->duration() ||
+                 !ComputeSoundLength(*sequence->duration(), s.mTiming, x.mSampleRate,
+                                     {x.mEditRateNumerator, x.mEditRateDenominator}, x.mSamplesPerEditUnit,
+                                     x.mSampleCount);
+    return InfoOutcome::kSuccess;
+}
+
+InfoOutcome TakeTrack(AudioState& s, SoundTrack& t)
+{
+    AudioInfo& x = t.mInfo;
+    // Tracks agree by what they declare; only an accepted track is located in
+    // the file.
+    if (s.mChannels == 0) {
+        s.mInfo = x;
+        s.mDeclared = x;
+    } else if (!SameRateAndLayout(x, s.mDeclared)) {
+        return InfoOutcome::kSuccess;
+    }
+    AudioTrackRow row;
+    row.mContainerIndex = t.mContainerIndex;
+    row.mTrackIndex = t.mTrackIndex;
+    row.mTrackKind = t.mKind;
+    row.mChannelCount = x.mChannelCount;
+    if (x.mEditRateNumerator == x.mSampleRate && x.mEditRateDenominator == 1) {
+        // The clip holds the whole track: fewer samples in it than
+        // declared means the rest is not written yet; the clip then holds
+        // the samples of its shortest track.
+        const std::int64_t present = LocateClipWrappedSound(*s.mFile, x, t.mCoding, x.mChannelCount, row);
+        if (present >= 0 && present < s.mInfo.mSampleCount)
+            s.mInfo.mSampleCount = present;
+    }
+    s.mInfo.mTracks.push_back(row);
+    s.mChannels += x.mChannelCount;
+    return InfoOutcome::kSuccess;
+}
+
+using TrackStep = InfoOutcome (*)(AudioState&, SoundTrack&);
+constexpr TrackStep kTrackSteps[] = {
+    &FindSoundDescriptor,
+    &ReadCoding,
+    &ReadEditRates,
+    &ReadLength,
+    &TakeTrack,
+};
+
+InfoOutcome DescribeTrack(AudioState& s, SoundTrack& track)
+{
+    for (const TrackStep step : kTrackSteps) {
+        const InfoOutcome outcome = step(s, track);
+        if (outcome != InfoOutcome::kSuccess || track.mLeftOut)
+            return outcome;
+    }
+    return InfoOutcome::kSuccess;
+}
+
+InfoOutcome OpenFile(AudioState& s)
+{
+    if (!s.mFile)
+        return InfoOutcome::kAudioFileUnopened;
+    if (!s.mFile->IsOpen())
+        s.mFile->OpenFile();
+    return s.mFile->IsOpen() ? InfoOutcome::kSuccess : InfoOutcome::kAudioFileUnopened;
+}
+
+InfoOutcome FindPreface(AudioState& s)
+{
+    s.mMetadata = s.mFile->GetPartitionMetadata();
+    s.mPreface = s.mMetadata ? Structural::findPreface(s.mMetadata.get()) : nullptr;
+    return s.mPreface ? InfoOutcome::kSuccess : InfoOutcome::kAudioMetadataUnusable;
+}
+
+InfoOutcome DescribeTracks(AudioState& s)
+{
+    for (std::uint32_t i = 0;; ++i) {
+        const Structural::EssenceContainerData* container = GetEssenceContainerData(i, s.mPreface);
+        if (!container)
+            return InfoOutcome::kSuccess;
+        const std::int32_t kind = ClassifyEssenceContainer(container);
+        for (std::uint32_t j = 0;; ++j) {
+            const Structural::TimelineTrack* track = FindEssenceTrack(j, container, kind);
+            if (!track)
+                break;
+            SoundTrack sound{i, j, kind, container, track};
+            const InfoOutcome outcome = DescribeTrack(s, sound);
+            if (outcome != InfoOutcome::kSuccess)
+                return outcome;
+        }
+    }
+}
+
+InfoOutcome DescribeFile(AudioState& s)
+{
+    AudioInfo& info = s.mInfo;
+    info.mChannelCount = s.mChannels;
+    info.mBitRate = MXFUtils::GetAudioBitRate(s.mMetadata);
+    ReadMaterialPackageNames(s.mPreface, info.mClipName, info.mPackageIdentifier);
+    info.mAudioCoding = 0;
+    info.mStartOffset = 0;
+    if (const std::shared_ptr<EssenceDescriptor>& essence = s.mEssence) {
+        info.mStartOffset = essence->mStartOffset;
+        info.mAudioCoding = essence->HasD10Audio() ? 1 : essence->IsProxy() ? 2 : 0;
+        MeasureAudioCadence(s.mFile, essence, info);
+    }
+    return InfoOutcome::kSuccess;
+}
+
+using AudioStep = InfoOutcome (*)(AudioState&);
+constexpr AudioStep kAudioSteps[] = {
+    &OpenFile,
+    &FindPreface,
+    &DescribeTracks,
+    &DescribeFile,
+};
+
+}  // namespace
+
+InfoOutcome GetAudioInfo(const MediaFileDescriptorPtr& file, const std::shared_ptr<EssenceDescriptor>& essence,
+                         AudioInfo& info, TimecodeRecord* timecode, const ClipTiming& timing)
 {
     info = AudioInfo();
-    if (!file)
-        return kAudioFileUnopened;
+    AudioState state{file, essence, info, timecode, timing};
     try {
-        if (!file->IsOpen())
-            file->OpenFile();
-        if (!file->IsOpen())
-            return kAudioFileUnopened;
-        const PartitionMetadataPtr metadata = file->GetPartitionMetadata();
-        if (!metadata)
-            return kAudioMetadataUnusable;
-        const Structural::Preface* preface = Structural::findPreface(metadata.get());
-        if (!preface)
-            return kAudioMetadataUnusable;
-
-        std::uint32_t total = 0;
-        for (std::uint32_t i = 0;; ++i) {
-            const Structural::EssenceContainerData* container = GetEssenceContainerData(i, preface);
-            if (!container)
-                break;
-            const std::int32_t kind = ClassifyEssenceContainer(container);
-            for (std::uint32_t j = 0;; ++j) {
-                const Structural::TimelineTrack* track = FindEssenceTrack(j, container, kind);
-                if (!track)
-                    break;
-                const std::uint32_t trackID = track->trackID() ? *track->trackID() : 0;
-                const Structural::GenericSoundEssenceDescriptor* sound =
-                    FindSoundEssenceDescriptor(container, trackID, false);
-                if (!sound || !sound->channelCount() || *sound->channelCount() == 0)
-                    continue;
-                AudioInfo x;
-                x.mChannelCount = *sound->channelCount();
-                const Rational* sampling = sound->audioSamplingRate();
-                // A rate that cannot be divided by is a damaged descriptor.
-                if (!sampling || sampling->denominator == 0)
-                    return kAudioMetadataUnusable;
-                x.mSampleRate = static_cast<std::int32_t>(
-                    static_cast<float>(sampling->numerator) / static_cast<float>(sampling->denominator) + 0.5f);
-
-                const UniversalLabel* containerLabel = sound->essenceContainer();
-                if (containerLabel && IsDVDIFContainer(*containerLabel))
-                    continue;
-                SoundCoding coding;
-                const std::uint32_t bits = sound->quantizationBits() ? *sound->quantizationBits() : 0;
-                const std::int32_t codingAnswer =
-                    DescribeSoundCoding(containerLabel, sound->soundCompression(), bits, coding);
-                if (codingAnswer != kAudioDescribed)
-                    return codingAnswer;
-                x.mBitsPerSample = coding.mBitsPerSample;
-                x.mSampleType = coding.mSampleType;
-
-                const Rational* descriptorRate = sound->sampleRate();
-                if (!descriptorRate || descriptorRate->denominator == 0)
-                    return kAudioMetadataUnusable;
-                x.mEditRateNumerator = descriptorRate->numerator;
-                x.mEditRateDenominator = descriptorRate->denominator;
-                if (timecode) {
-                    std::int32_t numerator = descriptorRate->numerator;
-                    std::int32_t denominator = descriptorRate->denominator;
-                    if (!(denominator > 0 && numerator / denominator <= 500))
-                        ProbeEditRate(metadata, numerator, denominator);
-                    FillTimecodeRecord(*timecode, metadata, static_cast<std::uint32_t>(numerator),
-                                       static_cast<std::uint32_t>(denominator));
-                }
-                if (const Rational* trackRate = track->editRate()) {
-                    if (trackRate->denominator == 0)
-                        return kAudioMetadataUnusable;
-                    x.mEditRateNumerator = trackRate->numerator;
-                    x.mEditRateDenominator = trackRate->denominator;
-                }
-
-                const Structural::Sequence* sequence = track->sequence();
-                if (!sequence || !sequence->duration())
-                    continue;
-                if (!ComputeSoundLength(*sequence->duration(), timing, x.mSampleRate,
-                                        {x.mEditRateNumerator, x.mEditRateDenominator}, x.mSamplesPerEditUnit,
-                                        x.mSampleCount))
-                    continue;
-
-                AudioTrackRow row;
-                row.mContainerIndex = i;
-                row.mTrackIndex = j;
-                row.mTrackKind = kind;
-                row.mChannelCount = x.mChannelCount;
-                if (x.mEditRateNumerator == x.mSampleRate && x.mEditRateDenominator == 1) {
-                    // The clip holds the whole track: fewer samples in it than
-                    // declared means the rest is not written yet.
-                    const std::int64_t present = LocateClipWrappedSound(*file, x, coding, x.mChannelCount, row);
-                    if (present >= 0 && present < x.mSampleCount)
-                        x.mSampleCount = present;
-                }
-                if (total == 0)
-                    info = x;
-                else if (!SameRateAndLayout(x, info))
-                    continue;
-                info.mTracks.push_back(row);
-                total += x.mChannelCount;
-            }
-        }
-
-        info.mChannelCount = total;
-        info.mBitRate = MXFUtils::GetAudioBitRate(metadata);
-        ReadMaterialPackageNames(preface, info.mClipName, info.mPackageIdentifier);
-        info.mAudioCoding = 0;
-        info.mStartOffset = 0;
-        if (essence) {
-            info.mStartOffset = essence->mStartOffset;
-            info.mAudioCoding = essence->HasD10Audio() ? 1 : essence->IsProxy() ? 2 : 0;
-            MeasureAudioCadence(file, essence, info);
-        }
-        return kAudioDescribed;
+        return RunSteps(kAudioSteps, state, InfoOutcome::kSuccess);
     } catch (const MXF::SDK::Exceptions::BaseException& error) {
         static TraceSite site(kTraceVexilo, 5);
         TraceCaughtException(site, "GetAudioInfo", error);
-        return kAudioMetadataUnusable;
+        return InfoOutcome::kAudioMetadataUnusable;
     }
 }
 

@@ -8,24 +8,21 @@
 #include "host/services/AudioInfo.h"
 #include "host/services/TimecodeRecord.h"
 #include "host/ClipInfoSteps.h"
+#include "host/InfoOutcome.h"
 
 namespace Vexilo {
 
 class EssenceDescriptor;
 
-// Answers of the audio description.
-constexpr std::int32_t kAudioDescribed = 0;
-constexpr std::int32_t kAudioCodingUnsupported = 3;
-constexpr std::int32_t kAudioMetadataUnusable = 29;
-constexpr std::int32_t kAudioFileUnopened = 31;
-
 // Describes the audio of one file for the file-information request: channels,
 // rate, sample width and coding, length and where each accepted sound track lies.
 // Tracks that disagree with the first accepted one are left out. For a file
 // without video, timecode (when given) is filled from the file's timecode at the
-// video rate the file declares.
-std::int32_t GetAudioInfo(const MediaFileDescriptorPtr& file, const std::shared_ptr<EssenceDescriptor>& essence,
-                          AudioInfo& info, TimecodeRecord* timecode, const ClipTiming& timing);
+// video rate the file declares. kSuccess; kAudioFileUnopened,
+// kAudioMetadataUnusable (also for an MXF library exception, which is traced) or
+// kAudioCodingUnsupported.
+InfoOutcome GetAudioInfo(const MediaFileDescriptorPtr& file, const std::shared_ptr<EssenceDescriptor>& essence,
+                         AudioInfo& info, TimecodeRecord* timecode, const ClipTiming& timing);
 
 // For the NTSC family of rates, the cumulative sample counts at the starts of
 // the first six edit units of the first track.
@@ -41,11 +38,11 @@ struct SoundCoding {
     bool mCoded = false;
 };
 
-// kAudioDescribed, or kAudioCodingUnsupported for a coding or width that is not
+// kSuccess, or kAudioCodingUnsupported for a coding or width that is not
 // supported. Labels are compared without their registry version byte.
-std::int32_t DescribeSoundCoding(const MXF::SDK::Types::UniversalLabel* container,
-                                 const MXF::SDK::Types::UniversalLabel* compression, std::uint32_t quantizationBits,
-                                 SoundCoding& coding);
+InfoOutcome DescribeSoundCoding(const MXF::SDK::Types::UniversalLabel* container,
+                                const MXF::SDK::Types::UniversalLabel* compression, std::uint32_t quantizationBits,
+                                SoundCoding& coding);
 bool IsDVDIFContainer(const MXF::SDK::Types::UniversalLabel& label);
 
 // Samples per edit unit and samples of a sound track of a sequence duration at

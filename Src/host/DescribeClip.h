@@ -20,9 +20,6 @@ struct ClipInfoRequest {
     AudioReaderFunction mAudioReader = nullptr;  // what the audio handler reads through
 };
 
-// Answers of the file-information request besides those of its steps.
-constexpr std::int32_t kNoVideoNoAudio = 32;
-
 // Describes the opened clip into the host's file-information record: video,
 // audio, durations, rates, timecode, field order, pixel aspect, clip name and
 // path. 0; 2 for a clip that cannot be described (no file, no Preface, damaged

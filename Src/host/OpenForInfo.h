@@ -6,6 +6,7 @@
 #include "MXF/SDK/Types/Rational.h"
 #include "file/mxf/MXFHelpers.h"
 #include "file/MediaFileDescriptor.h"
+#include "host/InfoOutcome.h"
 #include "host/services/TimecodeRecord.h"
 #include "host/services/VideoInfo.h"
 
@@ -14,11 +15,6 @@ namespace Vexilo {
 class EssenceDescriptor;
 class IEssenceDescriptorSupport;
 class ParentMediaContainer;
-
-// Answers of the open and index of one file.
-constexpr std::int32_t kOpenedForInfo = 0;
-constexpr std::int32_t kFileUnusableForInfo = 2;
-constexpr std::int32_t kNoEssenceDescriptor = 9;
 
 // The importer's fields that the open and index of a file sets: the chosen
 // essence descriptor, host ticks per frame, the clip's edit rate and the
@@ -33,13 +29,13 @@ struct InfoImporterFields {
 // Chooses the essence descriptor of one segment's file, lets it fill the video
 // part of the host's file-information record, loads the file's index table in
 // the normal or the speculative mode, settles the duration and fills the video
-// description and the timecode record of the file. 0, 2 (no file, no Preface,
-// a damaged edit rate or an index scan that stopped) or 9 (no descriptor accepts
-// the video). Exceptions of the MXF library other than the partition scan's pass
-// to the caller.
-std::int32_t OpenAndIndex(ParentMediaContainer& container, IEssenceDescriptorSupport* support,
-                          InfoImporterFields& importer, MediaFileDescriptorPtr file, void* record, VideoInfo& video,
-                          TimecodeRecord& timecode);
+// description and the timecode record of the file. kSuccess; kNoFileToOpen,
+// kNoEssenceDescriptor, kDamagedEditRate, kNoPreface or kIndexScanStopped.
+// Exceptions of the MXF library other than the partition scan's pass to the
+// caller.
+InfoOutcome OpenAndIndex(ParentMediaContainer& container, IEssenceDescriptorSupport* support,
+                         InfoImporterFields& importer, MediaFileDescriptorPtr file, void* record, VideoInfo& video,
+                         TimecodeRecord& timecode);
 
 // The start timecode and tape name of a file at the rate NUMERATOR/DENOMINATOR:
 // the file's timecode component, else the start of its first source clip. A

@@ -1,3 +1,4 @@
+#include <utility>
 #include <vector>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
@@ -15,6 +16,7 @@
 #include "host/services/Settings.h"
 #include "host/services/SuiteCache.h"
 #include "host/ClipInfoSteps.h"
+#include "host/HandlerSteps.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/LegacySuite.h"
 #include "hostsdk/Records.h"
@@ -75,101 +77,167 @@ std::int64_t IndexLongGOPFile(MediaFileDescriptor& file, EssenceDescriptor& esse
     return duration;
 }
 
-}  // namespace
+// What the open and index of one file works on and settles, step by step.
+struct OpenState {
+    ParentMediaContainer& mContainer;
+    IEssenceDescriptorSupport* mSupport;
+    InfoImporterFields& mImporter;
+    MediaFileDescriptorPtr mFile;
+    void* mRecord;
+    VideoInfo& mVideo;
+    TimecodeRecord& mTimecode;
+    PartitionMetadataPtr mMetadata{};
+    EssenceDescriptor::Pointer mEssence{};
+    std::uint32_t mBodySID = 0;
+    const Structural::Preface* mPreface = nullptr;
+    std::int64_t mDuration = 0;
+};
 
-std::int32_t OpenAndIndex(ParentMediaContainer& container, IEssenceDescriptorSupport* support,
-                          InfoImporterFields& importer, MediaFileDescriptorPtr file, void* record, VideoInfo& video,
-                          TimecodeRecord& timecode)
+InfoOutcome WriteFilePath(OpenState& s)
 {
-    if (!file)
-        return kFileUnusableForInfo;
-    auto* bytes = static_cast<std::uint8_t*>(record);
-    if (file == container.GetPrimaryDescriptor())
-        WriteRecordText(record, Record::kFilePath, Record::kFilePathCapacity, file->GetPath());
+    if (!s.mFile)
+        return InfoOutcome::kNoFileToOpen;
+    if (s.mFile == s.mContainer.GetPrimaryDescriptor())
+        WriteRecordText(s.mRecord, Record::kFilePath, Record::kFilePathCapacity, s.mFile->GetPath());
+    return InfoOutcome::kSuccess;
+}
 
+InfoOutcome SelectDescriptor(OpenState& s)
+{
+    auto* bytes = static_cast<std::uint8_t*>(s.mRecord);
     std::vector<EssenceDescriptor::Pointer> prototypes;
     BuildEssenceDescriptorPrototypes(prototypes);
-    const PartitionMetadataPtr metadata = file->GetPartitionMetadata();
-    EssenceDescriptor::Pointer essence;
-    std::uint32_t bodySID = 0;
-    SelectEssenceDescriptor(prototypes, essence, metadata, ImageInfoRecord(bytes + Record::kImageInfo), bodySID,
-                            support);
-    if (!essence)
-        return kNoEssenceDescriptor;
+    s.mMetadata = s.mFile->GetPartitionMetadata();
+    SelectEssenceDescriptor(prototypes, s.mEssence, s.mMetadata, ImageInfoRecord(bytes + Record::kImageInfo),
+                            s.mBodySID, s.mSupport);
+    if (!s.mEssence)
+        return InfoOutcome::kNoEssenceDescriptor;
+    s.mContainer.SetEssenceDescriptor(s.mEssence);
+    hostsdk::WriteField<std::uint8_t>(s.mRecord, Record::kHasVideo, 1);
+    s.mImporter.mEssenceDescriptor = s.mEssence;
+    return InfoOutcome::kSuccess;
+}
 
-    container.SetEssenceDescriptor(essence);
-    hostsdk::WriteField<std::uint8_t>(record, Record::kHasVideo, 1);
-    importer.mEssenceDescriptor = essence;
-
-    const ImageInfoRecord image(bytes + Record::kImageInfo);
+InfoOutcome DescribePicture(OpenState& s)
+{
+    const EssenceDescriptor& essence = *s.mEssence;
+    VideoInfo& video = s.mVideo;
+    const ImageInfoRecord image(static_cast<std::uint8_t*>(s.mRecord) + Record::kImageInfo);
     video.mWidth = static_cast<std::uint32_t>(image.Width());
     video.mHeight = static_cast<std::uint32_t>(image.Height());
     video.mStoredWidth = video.mWidth;
     video.mStoredHeight = video.mHeight;
-    video.mCodecTag = essence->mCodecTag;
-    video.mAvcBitstreamKind = essence->mAvcBitstreamKind;
-    video.mAvcClass = essence->mAvcClass;
-    video.mRawFrameIndex = essence->mRawFrameIndex;
+    video.mCodecTag = essence.mCodecTag;
+    video.mAvcBitstreamKind = essence.mAvcBitstreamKind;
+    video.mAvcClass = essence.mAvcClass;
+    video.mRawFrameIndex = essence.mRawFrameIndex;
     video.mPixelAspectNumerator = static_cast<std::uint32_t>(image.PixelAspectNumerator());
     video.mPixelAspectDenominator = static_cast<std::uint32_t>(image.PixelAspectDenominator());
-    if (essence->mPixelFormat == PixelFormatCode("bgra") || essence->mPixelFormat == PixelFormatCode("BGra")) {
-        hostsdk::WriteField<std::uint8_t>(record, kNativeFormatFlag, 1);
-        hostsdk::WriteField<std::uint8_t>(record, kNativeFormatClear, 0);
+    if (essence.mPixelFormat == PixelFormatCode("bgra") || essence.mPixelFormat == PixelFormatCode("BGra")) {
+        hostsdk::WriteField<std::uint8_t>(s.mRecord, kNativeFormatFlag, 1);
+        hostsdk::WriteField<std::uint8_t>(s.mRecord, kNativeFormatClear, 0);
     }
+    return InfoOutcome::kSuccess;
+}
 
+InfoOutcome TakeEditRate(OpenState& s)
+{
     // Every frame time is divided by the rate: a rate without a positive
     // numerator and denominator is a damaged file.
-    const MXF::SDK::Types::Rational rate = essence->mEditRate;
+    const MXF::SDK::Types::Rational rate = s.mEssence->mEditRate;
     if (rate.numerator <= 0 || rate.denominator <= 0)
-        return kFileUnusableForInfo;
-    importer.mEditRate = rate;
-    video.mEditRateNumerator = static_cast<std::uint32_t>(rate.numerator);
-    video.mEditRateDenominator = static_cast<std::uint32_t>(rate.denominator);
-    hostsdk::WriteField<std::uint32_t>(record, Record::kEditRateNumerator, video.mEditRateNumerator);
-    hostsdk::WriteField<std::uint32_t>(record, Record::kEditRateDenominator, video.mEditRateDenominator);
-    UpdateTicksPerFrame(video.mEditRateNumerator, video.mEditRateDenominator, importer.mTicksPerFrame);
+        return InfoOutcome::kDamagedEditRate;
+    s.mImporter.mEditRate = rate;
+    s.mVideo.mEditRateNumerator = static_cast<std::uint32_t>(rate.numerator);
+    s.mVideo.mEditRateDenominator = static_cast<std::uint32_t>(rate.denominator);
+    hostsdk::WriteField<std::uint32_t>(s.mRecord, Record::kEditRateNumerator, s.mVideo.mEditRateNumerator);
+    hostsdk::WriteField<std::uint32_t>(s.mRecord, Record::kEditRateDenominator, s.mVideo.mEditRateDenominator);
+    UpdateTicksPerFrame(s.mVideo.mEditRateNumerator, s.mVideo.mEditRateDenominator, s.mImporter.mTicksPerFrame);
+    return InfoOutcome::kSuccess;
+}
 
-    std::int64_t duration = essence->mDuration;
-    const Structural::Preface* preface = metadata ? Structural::findPreface(metadata.get()) : nullptr;
-    if (!preface)
-        return kFileUnusableForInfo;
-    video.mLongGOP = essence->IsLongGOP();
-    if (hostsdk::ReadField<std::uint8_t>(record, Record::kStopGrowingMonitor) != 0)
-        file->StopGrowingFileMonitor();
-    if (video.mCodecTag == CodecTag("mpg2") && video.mLongGOP) {
+InfoOutcome FindPreface(OpenState& s)
+{
+    s.mDuration = s.mEssence->mDuration;
+    s.mPreface = s.mMetadata ? Structural::findPreface(s.mMetadata.get()) : nullptr;
+    if (!s.mPreface)
+        return InfoOutcome::kNoPreface;
+    s.mVideo.mLongGOP = s.mEssence->IsLongGOP();
+    return InfoOutcome::kSuccess;
+}
+
+InfoOutcome ScanPartitions(OpenState& s)
+{
+    if (hostsdk::ReadField<std::uint8_t>(s.mRecord, Record::kStopGrowingMonitor) != 0)
+        s.mFile->StopGrowingFileMonitor();
+    if (s.mVideo.mCodecTag == CodecTag("mpg2") && s.mVideo.mLongGOP) {
         try {
-            file->ScanPartitionsForRIP();
+            s.mFile->ScanPartitionsForRIP();
         } catch (const MXF::SDK::Exceptions::BaseException& error) {
             // The index falls back on the file's own partitions.
             static TraceSite site(kTraceVexilo, 5);
             TraceCaughtException(site, "ScanPartitionsForRIP", error);
         }
     }
+    return InfoOutcome::kSuccess;
+}
 
-    if (video.mLongGOP && !essence->IsProxy()) {
-        duration = IndexLongGOPFile(*file, *essence, bodySID, duration, rate);
-    } else if (essence->GetFlags() & kIndexedIntra) {
-        file->LoadIndexTable(bodySID, true);
-        if (const std::shared_ptr<IndexTable> table = file->GetIndexTable())
-            table->GetTotalElementBytes(video.mVariableSizeElements, video.mLargestElement);
+InfoOutcome LoadIndex(OpenState& s)
+{
+    MediaFileDescriptor& file = *s.mFile;
+    EssenceDescriptor& essence = *s.mEssence;
+    if (s.mVideo.mLongGOP && !essence.IsProxy()) {
+        s.mDuration = IndexLongGOPFile(file, essence, s.mBodySID, s.mDuration, essence.mEditRate);
+    } else if (essence.GetFlags() & kIndexedIntra) {
+        file.LoadIndexTable(s.mBodySID, true);
+        if (const std::shared_ptr<IndexTable> table = file.GetIndexTable())
+            table->GetTotalElementBytes(s.mVideo.mVariableSizeElements, s.mVideo.mLargestElement);
         // The table stays in the table of the path; only this file lets go of it.
-        file->SetIndexTable(nullptr);
+        file.SetIndexTable(nullptr);
     }
-    if (const std::shared_ptr<IndexTable> table = file->GetIndexTable(); table && table->IsScanStopped())
-        return kFileUnusableForInfo;
+    if (const std::shared_ptr<IndexTable> table = file.GetIndexTable(); table && table->IsScanStopped())
+        return InfoOutcome::kIndexScanStopped;
+    return InfoOutcome::kSuccess;
+}
 
-    video.mDuration = duration;
-    hostsdk::WriteField<std::int64_t>(record, Record::kFileDataSize, duration);
-    BuildEssenceDescriptorInfoText(*essence, importer.mDetailsText);
-    if (const auto id = essence->mDecoderParameters.GetInt("DNxHDCompressionID"))
+InfoOutcome DescribeFile(OpenState& s)
+{
+    const EssenceDescriptor& essence = *s.mEssence;
+    VideoInfo& video = s.mVideo;
+    video.mDuration = s.mDuration;
+    hostsdk::WriteField<std::int64_t>(s.mRecord, Record::kFileDataSize, s.mDuration);
+    BuildEssenceDescriptorInfoText(essence, s.mImporter.mDetailsText);
+    if (const auto id = essence.mDecoderParameters.GetInt("DNxHDCompressionID"))
         video.mDNxHDCompressionID = static_cast<std::uint32_t>(*id);
-    if (const auto bitRate = essence->mDecoderParameters.GetInt("DNxHDVideoBitrate"))
+    if (const auto bitRate = essence.mDecoderParameters.GetInt("DNxHDVideoBitrate"))
         video.mDNxHDVideoBitrate = static_cast<std::uint32_t>(*bitRate);
-    ReadMaterialPackageNames(preface, video.mClipName, video.mPackageIdentifier);
-    if (!essence->mClipName.empty())
-        video.mClipName = essence->mClipName;
-    FillTimecodeRecord(timecode, metadata, video.mEditRateNumerator, video.mEditRateDenominator);
-    return kOpenedForInfo;
+    ReadMaterialPackageNames(s.mPreface, video.mClipName, video.mPackageIdentifier);
+    if (!essence.mClipName.empty())
+        video.mClipName = essence.mClipName;
+    FillTimecodeRecord(s.mTimecode, s.mMetadata, video.mEditRateNumerator, video.mEditRateDenominator);
+    return InfoOutcome::kSuccess;
+}
+
+using OpenStep = InfoOutcome (*)(OpenState&);
+constexpr OpenStep kOpenSteps[] = {
+    &WriteFilePath,
+    &SelectDescriptor,
+    &DescribePicture,
+    &TakeEditRate,
+    &FindPreface,
+    &ScanPartitions,
+    &LoadIndex,
+    &DescribeFile,
+};
+
+}  // namespace
+
+InfoOutcome OpenAndIndex(ParentMediaContainer& container, IEssenceDescriptorSupport* support,
+                         InfoImporterFields& importer, MediaFileDescriptorPtr file, void* record, VideoInfo& video,
+                         TimecodeRecord& timecode)
+{
+    OpenState state{container, support, importer, std::move(file), record, video, timecode};
+    return RunSteps(kOpenSteps, state, InfoOutcome::kSuccess);
 }
 
 }  // namespace Vexilo

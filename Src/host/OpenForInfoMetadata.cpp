@@ -1,9 +1,8 @@
-#include <cctype>
-
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "file/mxf/MXFUtility.h"
 #include "host/services/ExceptionTrace.h"
+#include "host/services/TextHelpers.h"
 #include "host/OpenForInfo.h"
 
 namespace Vexilo {
@@ -15,17 +14,7 @@ constexpr char16_t kSignatureSourceName[] = u"Signature Source Mob";
 
 bool ContainsMaterialPackage(const std::u16string& name)
 {
-    static const char kWords[] = "material package";
-    const std::size_t length = sizeof kWords - 1;
-    for (std::size_t start = 0; start + length <= name.size(); ++start) {
-        std::size_t i = 0;
-        while (i < length && name[start + i] < 0x80 &&
-               std::tolower(static_cast<unsigned char>(name[start + i])) == kWords[i])
-            ++i;
-        if (i == length)
-            return true;
-    }
-    return false;
+    return ContainsIgnoringAsciiCase(name, u"Material Package");
 }
 
 std::uint32_t RoundedBase(std::uint32_t numerator, std::uint32_t denominator)

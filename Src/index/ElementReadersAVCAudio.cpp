@@ -4,9 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "MXF/SDK/Types/LabelMatch.h"
 #include "MXF/SDK/MXFIO/Partition.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "MXF/SDK/Packs/RandomIndexPack.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 #include "file/mxf/MXFHelpers.h"
 
 namespace Vexilo {
@@ -29,7 +31,7 @@ const Structural::TimelineTrack* FindTrackWithDefinition(const Structural::Gener
         const auto* timeline = dynamic_cast<const Structural::TimelineTrack*>(track);
         const Structural::Sequence* sequence = timeline ? timeline->sequence() : nullptr;
         const MXF::SDK::Types::UniversalLabel* kind = sequence ? sequence->dataDefinition() : nullptr;
-        if (kind && kind->equalsIgnoringVersion(definition))
+        if (kind && MXF::SDK::Types::matches(*kind, definition))
             return timeline;
     }
     return nullptr;

@@ -16,6 +16,8 @@ public:
     static constexpr std::uint64_t kFirstEditUnitExtra = 512;
     // Value bytes kept in memory while the layout is measured.
     static constexpr std::uint64_t kMeasureValueLimit = 65536;
+    // Edit units looked at to tell whether the essence keeps the layout.
+    static constexpr std::uint64_t kLayoutCheckUnits = 4;
 
     // essenceBodySID: the body SID of the file's essence, where the header
     // partition holds none (0 when it is not known).
@@ -26,8 +28,8 @@ public:
     std::uint64_t SoundElementStride() const { return mSoundElementStride; }
     bool HasLongerFirstEditUnit() const { return mLongerFirstEditUnit; }
     bool HasLayout() const { return mPartition != nullptr; }
-    // Whether the essence follows the measured layout as far as its second edit
-    // unit: false for essence whose edit units differ in size.
+    // Whether the essence follows the measured layout over its first few edit
+    // units: false for essence whose edit units differ in size.
     bool LayoutHolds();
 
 protected:

@@ -200,7 +200,11 @@ inline bool IndexSegmentDirectory::FindIn(const SlotArray& array, std::size_t co
     std::size_t i;
     if (span > 0) {
         const std::int64_t offset = p - first;
-        std::int64_t guess = static_cast<std::int64_t>(static_cast<double>(offset) * perUnit);
+        // A guess past the last slot is the last slot; the conversion is made only
+        // for values inside the range.
+        const double scaled = static_cast<double>(offset) * perUnit;
+        std::int64_t guess = scaled < static_cast<double>(count) ? static_cast<std::int64_t>(scaled)
+                                                                 : static_cast<std::int64_t>(count);
         // The product may be off by one either way from rounding.
         if (guess * span > offset)
             --guess;

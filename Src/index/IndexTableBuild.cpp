@@ -6,6 +6,7 @@
 #include "file/mxf/CustomFileDataSource.h"
 #include "file/mxf/DataSourceFactory.h"
 #include "file/mxf/MXFDictionaries.h"
+#include "host/services/ExceptionTrace.h"
 #include "index/CustomReader.h"
 #include "index/IndexTable.h"
 #include "index/IndexTableMutexPool.h"
@@ -34,6 +35,7 @@ std::shared_ptr<MXF::SDK::MetaMetadata::Dictionary> IndexDictionary()
         return std::shared_ptr<MXF::SDK::MetaMetadata::Dictionary>(
             dictionary.get(), [dictionary](MXF::SDK::MetaMetadata::Dictionary*) {});
     } catch (...) {
+        // Whatever keeps the dictionary from loading, the index is read without it.
         return nullptr;
     }
 }
@@ -76,6 +78,7 @@ void IndexTable::Refresh()
         // The old reader still reads through the old source, so it is replaced first.
         mReader = std::move(reader);
         mDataSource = std::move(source);
+        const MXFUtils::FailSafeScope failSafe(mDataSource.get());
 
         if (!mReader->loadRIP() && mScanner) {
             // The scanner's partitions as they stand; scanning again is the caller's
@@ -99,7 +102,8 @@ void IndexTable::Refresh()
                 SaveIndexCache(identifierA, identifierB);
         }
     } catch (const Exceptions::BaseException& e) {
-        TraceCaughtException("IndexTable::Refresh", e.what());
+        static TraceSite site(kTraceVexilo, 5);
+        TraceCaughtException(site, "IndexTable::Refresh", e);
     }
     ReleaseFileHandle();
 }
@@ -150,7 +154,9 @@ void IndexTable::GatherSegments(CustomReader& reader, bool& complete)
                     if (AddSegment(std::move(segment), indexSID))
                         mSegmentPartitions.emplace(id, partitionOffset);
                 } catch (const Exceptions::InvalidFormat&) {
+                    // A segment that cannot be read is left out; the others still index the file.
                 } catch (const Exceptions::InvalidIndexSegment&) {
+                    // As above.
                 }
             }
             if (segments.UsedRawReading())

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/MXFIO/Partition.h"
+#include "host/services/ExceptionTrace.h"
 #include "host/services/TraceLine.h"
 #include "index/CustomReader.h"
 #include "index/IndexTable.h"
@@ -19,10 +21,11 @@ namespace {
 // The trailing correction looks at this many entries before the segment's end.
 constexpr std::int64_t kTrailingEntries = 6;
 
+TraceSite sDurationTrace(kTraceVexilo, 5);
+
 void TraceDurationException(const char* operation, const Exceptions::BaseException& e, std::int64_t duration)
 {
-    VEXILO_TRACE(kTraceVexilo, 5) << "Vexilo caught the following exception during " << operation
-                                  << "(): " << e.what() << "\ncurrent duration: " << duration << TraceEnd;
+    TraceCaughtException(sDurationTrace, operation, e, "\ncurrent duration: " + std::to_string(duration));
 }
 
 }  // namespace
@@ -122,7 +125,9 @@ std::uint64_t IndexTable::SpeculativeDuration()
                     VEXILO_TRACE(kTraceVexilo, 5) << "IndexTable::GetDuration(): not enough klv data exception thrown!"
                                                   << TraceEnd;
                 } catch (const Exceptions::InvalidFormat&) {
+                    // A segment that cannot be read gives no duration; the next may.
                 } catch (const Exceptions::InvalidIndexSegment&) {
+                    // As above.
                 }
             }
             if (found)
@@ -143,9 +148,8 @@ std::uint64_t IndexTable::GetTotalEditUnitCount()
         for (std::size_t i = 0; i < mDirectory.Size(); ++i)
             total += static_cast<std::uint64_t>(std::max<std::int64_t>(mDirectory.At(i).segment->indexDuration(), 0));
     } catch (const Exceptions::BaseException& e) {
-        VEXILO_TRACE(kTraceVexilo, 5) << "Vexilo caught the following exception during "
-                                         "IndexTable::GetTotalEditUnitCount(): "
-                                      << e.what() << TraceEnd;
+        static TraceSite site(kTraceVexilo, 5);
+        TraceCaughtException(site, "IndexTable::GetTotalEditUnitCount", e);
     }
     return total;
 }

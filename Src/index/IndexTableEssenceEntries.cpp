@@ -11,6 +11,7 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/MXFIO/Partition.h"
 #include "file/mxf/EssenceElementKeys.h"
+#include "host/services/ExceptionTrace.h"
 #include "host/services/TraceLine.h"
 #include "index/CustomReader.h"
 #include "index/IndexTable.h"
@@ -183,7 +184,8 @@ std::int64_t IndexTable::IndexEssenceBeyondSegments()
     try {
         return IndexEssenceLocked(*mReader);
     } catch (const Exceptions::BaseException& e) {
-        TraceCaughtException("IndexTable::IndexEssenceBeyondSegments", e.what());
+        static TraceSite site(kTraceVexilo, 5);
+        TraceCaughtException(site, "IndexTable::IndexEssenceBeyondSegments", e);
         return 0;
     }
 }

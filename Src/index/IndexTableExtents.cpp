@@ -75,8 +75,11 @@ std::unique_ptr<Packet> KLVAt(CustomReader& reader, std::uint64_t offset, std::u
     try {
         klv = reader.klvReader().readKLVAt(offset);
     } catch (const Exceptions::NotEnoughData&) {
+        // No whole KLV at the offset: the caller is answered with none.
     } catch (const Exceptions::InvalidFormat&) {
+        // As above.
     } catch (const Exceptions::InvalidLength&) {
+        // As above.
     }
     reader.klvReader().setTruncatedValuesAllowed(before);
     return klv;

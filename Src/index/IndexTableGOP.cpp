@@ -141,7 +141,7 @@ std::int64_t IndexTable::FindGOPStart(std::int64_t clipPosition, bool retried, b
         const std::int8_t k = stored.keyFrameOffset;
         const std::uint8_t f = stored.flags;
 
-        if (HasIndexThatSDKCannotRead() && s == p && c > 0 && f == 0xC0) {
+        if (HasIndexThatSDKCannotRead() && s == p && p > 0 && f == 0xC0) {
             if (retried)
                 return p;
             retried = true;
@@ -149,8 +149,10 @@ std::int64_t IndexTable::FindGOPStart(std::int64_t clipPosition, bool retried, b
             --c;
             continue;
         }
+        // Backtracking stops at the file's first edit unit: the file may start
+        // anywhere in its clip.
         if (f == 0x3B) {
-            if (c <= 0)
+            if (p <= 0)
                 return 0;
             retried = false;
             legacyMatrox = false;
@@ -165,14 +167,14 @@ std::int64_t IndexTable::FindGOPStart(std::int64_t clipPosition, bool retried, b
                 return s - 2;
             VEXILO_TRACE(kTraceVexilo, 7) << "Bidirectional B0/B1 frame found in a closed GOP?  Backtracking from " << c
                                           << " to " << (c - 1) << "..." << TraceEnd;
-            if (c > 0) {
+            if (p > 0) {
                 retried = false;
                 legacyMatrox = false;
                 --c;
                 continue;
             }
         }
-        if (legacyMatrox && c > 0) {
+        if (legacyMatrox && p > 0) {
             retried = false;
             --c;
             continue;
@@ -202,6 +204,7 @@ std::int64_t IndexTable::GetEarliestStoredPosition(std::int64_t stored, std::int
                 break;
         }
     } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // The entries read before the failure still give the earliest position.
     }
     // Without any entry the stored position itself is the best answer there is.
     if (best == std::numeric_limits<std::int64_t>::max())

@@ -2,6 +2,7 @@
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/MXFIO/Partition.h"
+#include "host/services/ExceptionTrace.h"
 #include "index/CustomReader.h"
 #include "index/IndexTable.h"
 #include "index/IndexTableSupport.h"
@@ -38,6 +39,7 @@ bool IndexTable::FindViewOnDemand(std::int64_t p, SegmentView& view)
     try {
         return SearchPartitionsForSegment(p) && mDirectory.Find(p, view);
     } catch (const Exceptions::BaseException&) {
+        // A partition that cannot be read holds no segment for the position.
         return false;
     }
 }
@@ -62,7 +64,8 @@ const IndexTable::Segment* IndexTable::SearchPartitionsForSegment(std::int64_t p
     try {
         found = SearchPartitionsLocked(p);
     } catch (const Exceptions::BaseException& e) {
-        TraceCaughtException("IndexTable::SearchPartitionsForSegment", e.what());
+        static TraceSite site(kTraceVexilo, 5);
+        TraceCaughtException(site, "IndexTable::SearchPartitionsForSegment", e);
     }
     ReleaseFileHandle();
     return found;
@@ -110,7 +113,9 @@ IndexTable::PartitionSegments IndexTable::ReadPartitionSegments(std::uint64_t pa
                 mSegmentPartitions.emplace(id, partitionOffset);
             result.holds = result.holds || holds;
         } catch (const Exceptions::InvalidFormat&) {
+            // A segment that cannot be read is left out; the others still index the file.
         } catch (const Exceptions::InvalidIndexSegment&) {
+            // As above.
         }
     }
     if (segments.UsedRawReading())

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <set>
 
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/MXFIO/Partition.h"
 #include "MXF/SDK/Packs/RandomIndexPack.h"
 #include "file/mxf/EssenceElementKeys.h"

@@ -27,12 +27,6 @@ void ShowAssertion(AssertSite site, const char* expression, const std::string& m
                                              sSuppressed[static_cast<int>(site)]);
 }
 
-void TraceCaughtException(const char* operation, const char* text)
-{
-    VEXILO_TRACE(kTraceVexilo, 5) << "Vexilo caught the following exception during " << operation << "(): " << text
-                                  << TraceEnd;
-}
-
 bool IsFullTableDumpWanted()
 {
     return GetDebugFlag(brellcore::debug::DebugDatabase::Instance(), kSettingDumpFullTable, false);

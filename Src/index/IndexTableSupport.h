@@ -24,10 +24,6 @@ enum class AssertSite { kGetIndexEntryForPosition, kLocatePartition };
 void ShowAssertion(AssertSite site, const char* expression, const std::string& message, const char* file, int line,
                    const char* function);
 
-// "Vexilo caught the following exception during NAME(): TEXT" at category
-// "Vexilo", level 5.
-void TraceCaughtException(const char* operation, const char* text);
-
 // The setting that dumps every gathered table to the trace.
 bool IsFullTableDumpWanted();
 

@@ -121,6 +121,7 @@ bool PartitionScanner::OpenFile()
     try {
         mFile = std::make_unique<MXFUtils::CustomFileDataSource>(mPath, kScanBufferSize);
     } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // A file that cannot be opened is answered as not open.
         mFile.reset();
     }
     return mFile != nullptr;
@@ -143,6 +144,7 @@ bool PartitionScanner::GenerateRIP(std::uint64_t byteLimit)
         if (!OpenFile()) {
             VEXILO_TRACE(Vexilo::kTraceVexilo, 1) << "ERROR: unable to open stream for RIP generation!" << Vexilo::TraceEnd;
         } else {
+            const MXFUtils::FailSafeScope failSafe(mFile.get());
             try {
                 ReadPartitionPacks(byteLimit);
             } catch (const MXF::SDK::Exceptions::BaseException&) {

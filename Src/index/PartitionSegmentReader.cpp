@@ -27,8 +27,10 @@ std::unique_ptr<Packet> PartitionSegmentReader::Next()
         try {
             klv = mPartition.nextIndexTableSegmentsKLV();
         } catch (const Exceptions::InvalidFormat&) {
+            // What the library handed out before it refused the area is taken
+            // already: reading goes on after it.
             mRaw = true;
-            mRawNext = mPartition.indexTableAbsoluteOffset();
+            mRawNext = mTakenEnd ? mTakenEnd : mPartition.indexTableAbsoluteOffset();
         }
     }
     if (mRaw)
@@ -44,6 +46,7 @@ std::unique_ptr<Packet> PartitionSegmentReader::Next()
         return nullptr;
     }
     mPreviousKeyOffset = keyOffset;
+    mTakenEnd = klv->endAbsoluteOffset();
     return klv;
 }
 

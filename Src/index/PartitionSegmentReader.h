@@ -19,7 +19,8 @@ class CustomReader;
 // Hands out the index table segment KLVs of one partition, one after the other.
 // It asks the library's partition first; when the library refuses the partition's
 // index area (a foreign KLV inside it, or one crossing its declared end), it reads
-// the area again from its start KLV by KLV, skipping fill and foreign KLVs, and
+// on KLV by KLV after the last segment the library gave (from the area's start when
+// it gave none), skipping fill and foreign KLVs, and
 // stops at the area's end: at IndexByteCount bytes, or, when a writer left that 0,
 // at the first KLV that is neither a segment nor fill. A KLV met twice at the same
 // offset ends the partition and is reported.
@@ -48,6 +49,7 @@ private:
     bool mRepeated = false;
     bool mDone = false;
     std::uint64_t mRawNext = 0;
+    std::uint64_t mTakenEnd = 0;  // end of the last KLV handed out
     std::int64_t mPreviousKeyOffset = -1;
 };
 

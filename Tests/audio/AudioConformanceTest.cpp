@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "HostAudioSession.h"
-#include "support/HostTool.h"
+#include "support/Command.h"
 #include "support/TestMedia.h"
 #include "testhost/AudioSamples.h"
 #include "testhost/Md5.h"
@@ -60,7 +60,7 @@ TEST_P(AudioConformance, SamplesEqualTheReferences)
     const auto without = kWithoutAudio.find(relative);
     if (without != kWithoutAudio.end()) {
         EXPECT_FALSE(info.hasAudio) << without->second;
-        const VexiloTest::ToolRun run = VexiloTest::RunHostTool("audio " + VexiloTest::ShellQuoted(path) + " --md5");
+        const VexiloTest::CommandRun run = VexiloTest::RunHostTool("audio " + VexiloTest::ShellQuoted(path) + " --md5");
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.output.find("holds no audio"), std::string::npos) << run.output;
         return;
@@ -74,7 +74,7 @@ TEST_P(AudioConformance, SamplesEqualTheReferences)
         const std::uint32_t channels = stream["channels"].get<std::uint32_t>();
         const std::string range = std::to_string(channel) + "-" + std::to_string(channel + channels - 1);
         SCOPED_TRACE(relative + " channels " + range);
-        const VexiloTest::ToolRun run =
+        const VexiloTest::CommandRun run =
             VexiloTest::RunHostTool("audio " + VexiloTest::ShellQuoted(path) + " --md5 --channels " + range);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const std::string expected = std::to_string(channels) + " " +

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "AudioReadSupport.h"
-#include "OpenSupport.h"
+#include "support/Files.h"
+#include "support/core/Dictionaries.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "essence/EssenceDescriptor.h"
 #include "fixtures/FixtureLayout.h"
@@ -35,10 +36,10 @@ protected:
                                             std::uint32_t flags = 0, const char* name = "a.mxf")
     {
         layout = Fx::WriteFixture(mDir / name, spec);
-        std::int32_t answer = -1;
+        Vexilo::InfoOutcome outcome = Vexilo::InfoOutcome::kNoFileToOpen;
         auto essence = std::make_shared<VexiloTest::FlagsOnlyDescriptor>(flags);
-        auto file = VexiloTest::DescribeAudio(mDir / name, essence, answer);
-        EXPECT_EQ(answer, Vexilo::kAudioDescribed);
+        auto file = VexiloTest::DescribeAudio(mDir / name, essence, outcome);
+        EXPECT_EQ(outcome, Vexilo::InfoOutcome::kSuccess);
         return file;
     }
 

@@ -5,19 +5,20 @@
 #include <algorithm>
 #include <random>
 
-#include "OpenSupport.h"
+#include "support/Files.h"
+#include "support/core/Dictionaries.h"
 #include "host/AudioDescription.h"
 
 namespace VexiloTest {
 
 Vexilo::MediaFileDescriptorPtr DescribeAudio(const std::filesystem::path& path,
                                              const std::shared_ptr<Vexilo::EssenceDescriptor>& essence,
-                                             std::int32_t& answer)
+                                             Vexilo::InfoOutcome& outcome)
 {
     auto file = std::make_shared<Vexilo::MediaFileDescriptor>(Utf16Path(path), 0);
     Vexilo::AudioInfo info;
-    answer = Vexilo::GetAudioInfo(file, essence, info, nullptr, Vexilo::ClipTiming());
-    if (answer == Vexilo::kAudioDescribed)
+    outcome = Vexilo::GetAudioInfo(file, essence, info, nullptr, Vexilo::ClipTiming());
+    if (outcome == Vexilo::InfoOutcome::kSuccess)
         file->SetAudioInfo(info);
     return file;
 }

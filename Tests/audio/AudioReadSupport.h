@@ -9,6 +9,7 @@
 #include "essence/EssenceDescriptor.h"
 #include "file/MediaFileDescriptor.h"
 #include "fixtures/FixtureLayout.h"
+#include "host/InfoOutcome.h"
 
 namespace VexiloTest {
 
@@ -26,11 +27,11 @@ public:
 };
 
 // A media file opened and described as the file-information request does it for
-// the audio (with ESSENCE as the clip's descriptor, when given). The answer of the
-// description goes to ANSWER.
+// the audio (with ESSENCE as the clip's descriptor, when given). The outcome of the
+// description goes to OUTCOME.
 Vexilo::MediaFileDescriptorPtr DescribeAudio(const std::filesystem::path& path,
                                              const std::shared_ptr<Vexilo::EssenceDescriptor>& essence,
-                                             std::int32_t& answer);
+                                             Vexilo::InfoOutcome& outcome);
 
 // Reads frames [from, from + count) of a described file in runs of at most RUN
 // frames; what the reads delivered, and the frames in DELIVERED.

@@ -10,7 +10,7 @@
 #include "HostAudioSession.h"
 #include "fixtures/FixtureLayout.h"
 #include "fixtures/FixtureRecipe.h"
-#include "support/HostTool.h"
+#include "support/Command.h"
 #include "support/TestMedia.h"
 #include "testhost/AudioSamples.h"
 #include "testhost/Md5.h"
@@ -47,7 +47,7 @@ TEST_F(AudioTool, RangesAndChannelsAsTheHostReceivedThem)
         GTEST_SKIP() << "no shared media";
     const std::string relative = "audio/pcm24_4ch_one_track.mxf";
     VexiloTest::TempDir dir;
-    const VexiloTest::ToolRun run = RunHostTool("audio " + Media(relative) + " --channels 1-2 --range 1000-3000 --md5 --out " +
+    const VexiloTest::CommandRun run = RunHostTool("audio " + Media(relative) + " --channels 1-2 --range 1000-3000 --md5 --out " +
                                                 ShellQuoted((dir / "a.wav").string()));
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -79,7 +79,7 @@ TEST_F(AudioTool, SixteenBitWav)
     if (!HaveMedia())
         GTEST_SKIP() << "no shared media";
     VexiloTest::TempDir dir;
-    const VexiloTest::ToolRun run =
+    const VexiloTest::CommandRun run =
         RunHostTool("audio " + Media("mpeg2/mpeg2_420_longgop_320x240.mxf") + " --out " + ShellQuoted((dir / "b.wav").string()));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::uint8_t> wav = FileBytes(dir / "b.wav");
@@ -110,7 +110,7 @@ TEST_F(AudioTool, RefusesWhatTheClipDoesNotHold)
         {"info " + mono + " --md5", 2, "unknown option --md5"},
     };
     for (const Case& c : cases) {
-        const VexiloTest::ToolRun run = RunHostTool(c.arguments);
+        const VexiloTest::CommandRun run = RunHostTool(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
     }
@@ -121,7 +121,7 @@ TEST_F(AudioTool, AFileWithoutAudio)
     VexiloTest::TempDir dir;
     VexiloFixtures::FixtureSpec spec;  // MPEG-2 long GOP, no sound
     VexiloFixtures::WriteFixture(dir / "video.mxf", spec);
-    const VexiloTest::ToolRun run = RunHostTool("audio " + ShellQuoted((dir / "video.mxf").string()) + " --md5");
+    const VexiloTest::CommandRun run = RunHostTool("audio " + ShellQuoted((dir / "video.mxf").string()) + " --md5");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("holds no audio the plug-in reports"), std::string::npos) << run.output;
 }

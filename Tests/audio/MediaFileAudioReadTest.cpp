@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "AudioReadSupport.h"
-#include "OpenSupport.h"
+#include "support/Files.h"
+#include "support/core/Dictionaries.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "file/MediaFileDescriptor.h"
 #include "support/TestMedia.h"

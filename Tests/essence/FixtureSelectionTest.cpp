@@ -13,7 +13,7 @@
 #include "fixtures/FixtureLayout.h"
 #include "fixtures/Mpeg2Samples.h"
 #include "essence/IMXEssenceDescriptor.h"
-#include "support/MediaFile.h"
+#include "support/core/MediaFile.h"
 #include "support/TestMedia.h"
 
 namespace {

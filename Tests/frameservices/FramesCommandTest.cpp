@@ -14,7 +14,7 @@
 #include "Zendrel/FillWithColor.h"
 #include "commands/FramesCommand.h"
 #include "hostsdk/PixelFormats.h"
-#include "support/HostTool.h"
+#include "support/Command.h"
 #include "support/TestMedia.h"
 #include "testhost/FrameUnpacking.h"
 #include "testhost/HostMedia.h"
@@ -23,7 +23,7 @@ using VexiloHost::ColourOptions;
 using VexiloHost::FramesOptions;
 using VexiloTest::RunHostTool;
 using VexiloTest::ShellQuoted;
-using VexiloTest::ToolRun;
+using VexiloTest::CommandRun;
 
 namespace {
 
@@ -122,7 +122,7 @@ protected:
         std::ofstream(path) << description << "\n";
         return path;
     }
-    ToolRun Run(const std::string& clip, const std::string& arguments)
+    CommandRun Run(const std::string& clip, const std::string& arguments)
     {
         const std::string plugin = (VexiloTest::BinDir() / "fake_frames_plugin.so").string();
         return RunHostTool("--plugin " + ShellQuoted(plugin) + " frames " + ShellQuoted(clip) + " " + arguments);
@@ -165,7 +165,7 @@ TEST_F(FramesCommand, ListingsComeInFrameOrderWhateverTheRequestOrder)
             all[i] = i;
         const std::string listing = ExpectedListing(format, 48, 32, all);
         for (const char* order : {"--md5", "--md5 --reverse", "--md5 --threads 8", "--threads 3 --reverse --md5"}) {
-            const ToolRun run = Run(clip, order);
+            const CommandRun run = Run(clip, order);
             EXPECT_EQ(run.exitCode, 0) << format << " " << order << "\n" << run.output;
             EXPECT_EQ(run.output, listing) << format << " " << order;
         }
@@ -173,14 +173,14 @@ TEST_F(FramesCommand, ListingsComeInFrameOrderWhateverTheRequestOrder)
     const std::string clip = Clip("yuy2 40 30 50");
     std::vector<std::int64_t> drawn = Frames({"--random", "64", "--seed", "7"}, 50);
     std::sort(drawn.begin(), drawn.end());
-    const ToolRun random = Run(clip, "--random 64 --seed 7 --threads 16 --md5");
+    const CommandRun random = Run(clip, "--random 64 --seed 7 --threads 16 --md5");
     EXPECT_EQ(random.exitCode, 0) << random.output;
     EXPECT_EQ(random.output, ExpectedListing("yuy2", 40, 30, drawn));
 }
 
 TEST_F(FramesCommand, WithoutDigestsEachLineNamesTheFormatAnswered)
 {
-    const ToolRun run = Run(Clip("uyv7 40 30 5"), "--range 1-2");
+    const CommandRun run = Run(Clip("uyv7 40 30 5"), "--range 1-2");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "1 uyv7 40x30\n2 uyv7 40x30\n");
 }
@@ -199,7 +199,7 @@ TEST_F(FramesCommand, BgraDigestsUseTheMatrixAndRangeGiven)
             ASSERT_TRUE(media->convertToBGRA(Expected("v211", 48, 32, frame), colour, bgra, error)) << error;
             expected += std::to_string(frame) + " " + media->digestBytes(bgra.data(), bgra.size()) + "\n";
         }
-        const ToolRun run = Run(clip, "--md5 bgra " + arguments);
+        const CommandRun run = Run(clip, "--md5 bgra " + arguments);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output, expected) << arguments;
     }
@@ -209,7 +209,7 @@ TEST_F(FramesCommand, StreamCodesGiveTheirBytes)
 {
     const std::string clip = Clip("yv17 32 16 12");
     const std::string out = (dir / "out").string();
-    const ToolRun run = Run(clip, "--format @MIX --range 9-11 --md5 --out " + ShellQuoted(out));
+    const CommandRun run = Run(clip, "--format @MIX --range 9-11 --md5 --out " + ShellQuoted(out));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     std::string expected = "# stream @MIX\n";
     for (int frame = 9; frame <= 11; ++frame) {
@@ -229,7 +229,7 @@ TEST_F(FramesCommand, StreamCodesGiveTheirBytes)
 TEST_F(FramesCommand, OutWritesOnePngAFrame)
 {
     const std::string out = (dir / "pictures").string();
-    const ToolRun run = Run(Clip("bgra 32 16 4"), "--range 2-3 --out " + ShellQuoted(out));
+    const CommandRun run = Run(Clip("bgra 32 16 4"), "--range 2-3 --out " + ShellQuoted(out));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "");
     for (const char* name : {"000002.png", "000003.png"}) {
@@ -244,17 +244,17 @@ TEST_F(FramesCommand, OutWritesOnePngAFrame)
 TEST_F(FramesCommand, FailuresAreNamedAndTheOtherFramesListed)
 {
     const std::string clip = Clip("yv17 32 16 6 3");
-    const ToolRun failed = Run(clip, "--md5 --threads 2");
+    const CommandRun failed = Run(clip, "--md5 --threads 2");
     EXPECT_EQ(failed.exitCode, 1) << failed.output;
     EXPECT_NE(failed.output.find("frame 3 of " + clip + " failed (answer 5: "), std::string::npos) << failed.output;
     EXPECT_NE(failed.output.find("\n4 " + media->digestPicture(Expected("yv17", 32, 16, 4)) + "\n"), std::string::npos)
         << failed.output;
 
-    const ToolRun outside = Run(clip, "--range 4-6");
+    const CommandRun outside = Run(clip, "--range 4-6");
     EXPECT_EQ(outside.exitCode, 1) << outside.output;
     EXPECT_NE(outside.output.find("frame 6 is outside the clip (frames 0 to 5)"), std::string::npos) << outside.output;
 
-    const ToolRun usage = Run(clip, "--range 6-4");
+    const CommandRun usage = Run(clip, "--range 6-4");
     EXPECT_EQ(usage.exitCode, 2) << usage.output;
     EXPECT_NE(usage.output.find("usage: vexilo-host"), std::string::npos) << usage.output;
 }
@@ -263,10 +263,10 @@ TEST_F(FramesCommand, FailuresAreNamedAndTheOtherFramesListed)
 // information is explained and no frame is asked for.
 TEST(FramesCommandOnThePlugin, AFileWhoseCodingIsNotAcceptedFails)
 {
-    const std::filesystem::path clip = VexiloTest::MediaPath("avc/avc_intra50_1080i50.mxf");
+    const std::filesystem::path clip = VexiloTest::MediaPath("j2k/j2k_native_422_320x240.mxf");
     if (!std::filesystem::exists(clip))
         GTEST_SKIP() << "no test media at " << VexiloTest::MediaDir() << " (VEXILO_MEDIA names another folder)";
-    const ToolRun run = RunHostTool("frames " + ShellQuoted(clip.string()) + " --md5");
+    const CommandRun run = RunHostTool("frames " + ShellQuoted(clip.string()) + " --md5");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("(answer 9: no essence descriptor accepts the video's coding)"), std::string::npos)
         << run.output;

@@ -96,36 +96,41 @@ protected:
 
 }  // namespace
 
+// Every selector of the dispatcher's table that keeps its object in a record
+// finds it at its row's offset and hands the handler the arguments.
 TEST_F(DispatcherRoutingTest, EachSelectorFindsTheObjectInItsRecord)
 {
-    struct Case {
-        std::int32_t selector;
-        bool inParam1;
-        std::size_t offset;
-    };
-    const Case cases[] = {{12, false, 0}, {25, false, 20}, {37, false, 198}, {39, false, 36}, {45, true, 0},
-                          {46, true, 0},  {47, false, 0},  {51, true, 0},    {52, false, 0},  {56, true, 0},
-                          {59, true, 0},  {61, false, 0},  {62, false, 0},   {63, false, 0},  {64, false, 0}};
+    using Module = SelvImportModule<RecordingImporter>;
     RecordingImporter importer;
-    for (const Case& c : cases) {
+    int routed = 0;
+    for (const auto& row : Module::kSelectorTable) {
+        if (row.mPlace != ObjectPlace::kParam1Field && row.mPlace != ObjectPlace::kParam2Field)
+            continue;
+        const std::int32_t selector = row.mSelector;
         RecordingImporter::sCalls.clear();
         GuardedRecord param1(256, 0);
         GuardedRecord param2(256, 0);
-        (c.inParam1 ? param1 : param2).Write<SelvImportModule<RecordingImporter>*>(c.offset, &importer);
-        EXPECT_EQ(Dispatch(c.selector, param1.Argument(), param2.Argument()), 1000 + c.selector)
-            << "selector " << c.selector;
-        ASSERT_EQ(RecordingImporter::sCalls.size(), 1u) << "selector " << c.selector;
+        (row.mPlace == ObjectPlace::kParam1Field ? param1 : param2).Write<Module*>(row.mOffset, &importer);
+        const std::int32_t answer = Dispatch(selector, param1.Argument(), param2.Argument());
+        EXPECT_EQ(param1.UnexpectedChanges({}), "") << "selector " << selector;
+        EXPECT_EQ(param2.UnexpectedChanges({}), "") << "selector " << selector;
+        if (selector == 58 || selector == 60) {
+            // These need an object and then answer that they are not handled.
+            EXPECT_EQ(answer, 3) << "selector " << selector;
+            EXPECT_TRUE(RecordingImporter::sCalls.empty()) << "selector " << selector;
+            continue;
+        }
+        ++routed;
+        EXPECT_EQ(answer, 1000 + selector) << "selector " << selector;
+        ASSERT_EQ(RecordingImporter::sCalls.size(), 1u) << "selector " << selector;
         const auto& call = RecordingImporter::sCalls[0];
-        EXPECT_EQ(call.importer, &importer) << "selector " << c.selector;
-        EXPECT_EQ(call.first, param1.Argument()) << "selector " << c.selector;
-        EXPECT_EQ(param1.UnexpectedChanges({}), "") << "selector " << c.selector;
-        EXPECT_EQ(param2.UnexpectedChanges({}), "") << "selector " << c.selector;
+        EXPECT_EQ(call.selector, selector);
+        EXPECT_EQ(call.importer, &importer) << "selector " << selector;
+        // 27 takes the low 32 bits of param1 as its index.
+        const std::intptr_t first = selector == 27 ? static_cast<std::int32_t>(param1.Argument()) : param1.Argument();
+        EXPECT_EQ(call.first, first) << "selector " << selector;
     }
-    // 58 and 60 need an object and then answer 3.
-    GuardedRecord record(256, 0);
-    record.Write<SelvImportModule<RecordingImporter>*>(0, &importer);
-    EXPECT_EQ(Dispatch(58, 0, record.Argument()), 3);
-    EXPECT_EQ(Dispatch(60, record.Argument(), 0), 3);
+    EXPECT_EQ(routed, 16);
 }
 
 // The index of selectors 14 and 27 is the low 32 bits of param1 as a signed

@@ -4,18 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "support/HostTool.h"
+#include "support/Command.h"
 #include "support/TestMedia.h"
 
 using VexiloTest::RunHostTool;
 using VexiloTest::ShellQuoted;
-using VexiloTest::ToolRun;
+using VexiloTest::CommandRun;
 
 TEST(HostTool, InfoAndOpenLoadThePluginAndOpenTheFile)
 {
+    VEXILO_NEEDS_MEDIA();
     const std::string clip = VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf").string();
     for (const char* command : {"info", "open"}) {
-        const ToolRun run = RunHostTool(std::string(command) + " " + ShellQuoted(clip));
+        const CommandRun run = RunHostTool(std::string(command) + " " + ShellQuoted(clip));
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find("loaded the plug-in"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("initialised (answer 400)"), std::string::npos) << run.output;
@@ -25,7 +26,7 @@ TEST(HostTool, InfoAndOpenLoadThePluginAndOpenTheFile)
 
 TEST(HostTool, MissingFileFails)
 {
-    const ToolRun run = RunHostTool("info /no/such/clip.mxf");
+    const CommandRun run = RunHostTool("info /no/such/clip.mxf");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.output.find("/no/such/clip.mxf: no such file"), std::string::npos) << run.output;
 }
@@ -34,7 +35,7 @@ TEST(HostTool, BadArgumentsShowUsage)
 {
     for (const char* arguments : {"", "info", "frobnicate x.mxf", "--trace Vexilo info x.mxf",
                                   "--trace Vexilo:x info x.mxf", "--set NoEquals info x.mxf", "--bogus info x"}) {
-        const ToolRun run = RunHostTool(arguments);
+        const CommandRun run = RunHostTool(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments << "\n" << run.output;
         EXPECT_NE(run.output.find("usage: vexilo-host"), std::string::npos) << arguments;
     }
@@ -42,8 +43,9 @@ TEST(HostTool, BadArgumentsShowUsage)
 
 TEST(HostTool, MissingPluginFails)
 {
+    VEXILO_NEEDS_MEDIA();
     const std::string clip = VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf").string();
-    const ToolRun run = RunHostTool("--plugin /no/such/vexilo.so info " + ShellQuoted(clip));
+    const CommandRun run = RunHostTool("--plugin /no/such/vexilo.so info " + ShellQuoted(clip));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("cannot load the plug-in /no/such/vexilo.so"), std::string::npos) << run.output;
 }
@@ -52,11 +54,12 @@ TEST(HostTool, MissingPluginFails)
 // plug-in cannot initialise, and its trace of why reaches standard error.
 TEST(HostTool, TraceOfAFailedInitialisation)
 {
+    VEXILO_NEEDS_MEDIA();
     VexiloTest::TempDir empty;
     const std::string clip = VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf").string();
     const std::string arguments =
         "--dictionaries " + ShellQuoted(empty.path().string()) + " --trace Vexilo:5 info " + ShellQuoted(clip);
-    const ToolRun run = RunHostTool(arguments);
+    const CommandRun run = RunHostTool(arguments);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("did not initialise (answer 13)"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("> <Vexilo> <5> Vexilo caught the following exception during InitWithSuites(): "),
@@ -64,7 +67,7 @@ TEST(HostTool, TraceOfAFailedInitialisation)
         << run.output;
 
     // Traced only when asked for.
-    const ToolRun quiet = RunHostTool("--dictionaries " + ShellQuoted(empty.path().string()) + " info " + ShellQuoted(clip));
+    const CommandRun quiet = RunHostTool("--dictionaries " + ShellQuoted(empty.path().string()) + " info " + ShellQuoted(clip));
     EXPECT_EQ(quiet.output.find("InitWithSuites"), std::string::npos) << quiet.output;
 }
 
@@ -73,14 +76,14 @@ TEST(HostTool, TraceOfAFailedInitialisation)
 TEST(HostTool, TraceCoversTheFileInformationRequest)
 {
     const std::string clip = ShellQuoted(VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf").string());
-    const ToolRun traced = RunHostTool("--trace Vexilo:6 info " + clip);
+    const CommandRun traced = RunHostTool("--trace Vexilo:6 info " + clip);
     EXPECT_EQ(traced.exitCode, 0) << traced.output;
     EXPECT_NE(traced.output.find("> <Vexilo> <6> OnOpenFile "), std::string::npos) << traced.output;
     EXPECT_NE(traced.output.find("> <Vexilo> <6> File information: start timecode 10:00:00:00"), std::string::npos)
         << traced.output;
     EXPECT_EQ(traced.output.find("> <Vexilo> <7> "), std::string::npos) << traced.output;
 
-    const ToolRun shallow = RunHostTool("--trace Vexilo:5 info " + clip);
+    const CommandRun shallow = RunHostTool("--trace Vexilo:5 info " + clip);
     EXPECT_EQ(shallow.exitCode, 0) << shallow.output;
     EXPECT_EQ(shallow.output.find("> <Vexilo> <6> "), std::string::npos) << shallow.output;
     // The facts the tool takes from the trace are still reported.
@@ -103,14 +106,14 @@ TEST(HostTool, FailuresExplainTheirAnswer)
          {"the open of " + words.string() + " failed (answer 31: it could not be opened as MXF"}},
         {"info " + ShellQuoted(words.string()),
          {"the open of " + words.string() + " failed (answer 31: it could not be opened as MXF"}},
-        {"info " + ShellQuoted(VexiloTest::MediaPath("avc/avc_intra100_1080i50.mxf").string()),
+        {"info " + ShellQuoted(VexiloTest::MediaPath("dv/dv25_pal_420.mxf").string()),
          {"failed (answer 9: no essence descriptor accepts the video's coding)", "the plug-in traced:\n",
           "  unsupported/unrecognized codec string UID 06.0e.2b.34."}},
-        {"--json info " + ShellQuoted(VexiloTest::MediaPath("avc/avc_intra100_1080i50.mxf").string()),
+        {"--json info " + ShellQuoted(VexiloTest::MediaPath("dv/dv25_pal_420.mxf").string()),
          {"{\"answer\": 9", "failed (answer 9: no essence descriptor accepts the video's coding)"}},
     };
     for (const Case& c : cases) {
-        const ToolRun run = RunHostTool(c.arguments);
+        const CommandRun run = RunHostTool(c.arguments);
         EXPECT_EQ(run.exitCode, 1) << c.arguments << "\n" << run.output;
         for (const std::string& text : c.expected)
             EXPECT_NE(run.output.find(text), std::string::npos) << c.arguments << "\n" << run.output;

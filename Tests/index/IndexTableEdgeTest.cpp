@@ -5,27 +5,20 @@
 #include "IndexTestFiles.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "fixtures/FixtureLayout.h"
+#include "fixtures/FixturePresets.h"
 #include "index/IndexTableMutexPool.h"
 #include "index/PartitionScanner.h"
 #include "support/OpenFiles.h"
 #include "support/TestMedia.h"
 
 using namespace IndexTest;
+using VexiloFixtures::ConstantInHeader;
 using VexiloFixtures::FixtureSpec;
 using VexiloFixtures::IndexKind;
 using VexiloFixtures::IndexPlace;
+using VexiloFixtures::LongGop;
 
 namespace {
-
-FixtureSpec LongGop(std::uint32_t units, IndexPlace place, std::uint32_t perPartition, std::size_t sounds = 1)
-{
-    FixtureSpec s;
-    s.editUnits = units;
-    s.sound.assign(sounds, VexiloFixtures::SoundTrack());
-    s.indexPlace = place;
-    s.editUnitsPerBodyPartition = perPartition;
-    return s;
-}
 
 std::uint64_t ValueOffsetOfPack(const std::vector<std::uint8_t>& bytes, std::uint64_t packOffset)
 {
@@ -76,7 +69,7 @@ TEST_F(IndexTableEdge, IndexAreaTheLibraryRefusesIsReadKLVByKLV)
     ASSERT_GT(footer->indexByteCount, 100u);
     PutBE64(fixture.bytes, ValueOffsetOfPack(fixture.bytes, footer->offset) + 40, footer->indexByteCount - 60);
     const auto path = mDir / "short_index_area.mxf";
-    WriteBytes(path, fixture.bytes);
+    WriteFileBytes(path, fixture.bytes);
 
     auto table = OpenTable(path);
     EXPECT_TRUE(table->HasIndexThatSDKCannotRead());
@@ -106,7 +99,7 @@ TEST_F(IndexTableEdge, TrailingEntriesStoredBeyondTheSegmentAreNotCounted)
         d.entries[99].temporalOffset = 1;
     });
     const auto path = mDir / "trailing.mxf";
-    WriteBytes(path, fixture.bytes);
+    WriteFileBytes(path, fixture.bytes);
     auto table = OpenTable(path);
     EXPECT_EQ(table->GetDuration(), 98u);
     EXPECT_EQ(table->GetTotalEntryCount(), 100);
@@ -120,7 +113,7 @@ TEST_F(IndexTableEdge, LastEntryWithoutOffsetsGetsTemporalOffsetOneWhenAsked)
         d.entries.back().keyFrameOffset = 0;
     });
     const auto path = mDir / "icr.mxf";
-    WriteBytes(path, fixture.bytes);
+    WriteFileBytes(path, fixture.bytes);
     for (bool fix : {false, true}) {
         auto table = OpenTable(path, false, 1, 0, fix);
         for (std::int64_t last : {9, 19, 29})
@@ -141,7 +134,7 @@ TEST_F(IndexTableEdge, ElementBytesLeaveOutKLVHeadersAndTheLeadingPack)
         d.deltaEntries[1].elementDelta = 512;
     });
     const auto path = mDir / "bytes.mxf";
-    WriteBytes(path, fixture.bytes);
+    WriteFileBytes(path, fixture.bytes);
     const auto& data = fixture.layout.segments.at(0).data;
     std::int64_t expected = 0, largest = 0;
     for (std::size_t i = 0; i < data.entries.size(); ++i) {
@@ -215,21 +208,18 @@ struct CutCase {
     const char* name;
     FixtureSpec spec;
     double at;  // where the file is cut, as a share of its essence
+    // What the cut file holds, from the writer's layout.
+    std::size_t wholeSegments;  // index segments wholly in the file
+    std::int64_t wholeUnits;    // edit units whose every element is whole
+    // What the table gives.
+    std::int64_t entries;   // index entries it reads with all their bytes
+    std::int64_t duration;  // frames it shows
+    // The last entry was made from the essence up to the cut: with no entry after
+    // it, its extent runs into the cut bytes.
+    bool lastRunsIntoCut = false;
 };
 
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
-
-FixtureSpec ConstantInHeader(std::uint32_t units)
-{
-    FixtureSpec s;
-    s.editUnits = units;
-    s.picture = VexiloFixtures::PictureKind::Mpeg2Intra;
-    s.index = IndexKind::CBE;
-    s.indexPlace = IndexPlace::Header;
-    s.cbeDurationZero = true;
-    s.essenceInHeader = true;
-    return s;
-}
 
 class IndexTableCut : public ::testing::TestWithParam<std::tuple<CutCase, bool>> {
 protected:
@@ -252,60 +242,44 @@ TEST_P(IndexTableCut, GivesTheWholeFramesThatAreThere)
     const auto layout = VexiloFixtures::WriteFixture(path, spec);
     const std::uint64_t cut = *spec.cutAt;
 
-    // What the file promises: edit units whose segment is in the file, and of them
-    // those whose bytes are all there.
-    std::int64_t indexed = 0;
-    for (const auto& s : layout.segments) {
-        if (s.keyOffset + 100 > cut)
-            continue;
-        const std::int64_t end = s.data.duration > 0 ? s.data.startPosition + s.data.duration : c.spec.editUnits;
-        indexed = std::max(indexed, end);
-    }
-    std::int64_t present = std::min(indexed, WholeEditUnits(full, cut));
-    std::int64_t expected = present;
-    // Of the last few, those the index stores beyond that end are not shown.
-    std::int64_t beyond = 0;
-    for (const auto& s : layout.segments) {
-        for (std::size_t k = 0; k < s.data.entries.size(); ++k) {
-            const std::int64_t i = s.data.startPosition + static_cast<std::int64_t>(k);
-            beyond += i >= expected - 6 && i < expected && i + s.data.entries[k].temporalOffset >= expected;
-        }
-    }
-    expected -= beyond;
-    // Long-GOP MPEG-2 essence past the index gets entries of its own: every whole
-    // edit unit there is counted and read.
-    const bool madeFromEssence = c.spec.picture == VexiloFixtures::PictureKind::Mpeg2LongGop &&
-                                 c.spec.index == VexiloFixtures::IndexKind::VBE && WholeEditUnits(full, cut) > indexed;
-    if (madeFromEssence) {
-        present = WholeEditUnits(full, cut);
-        expected = present;
-    }
-    ASSERT_GT(expected, 0);
-    ASSERT_LT(expected, static_cast<std::int64_t>(c.spec.editUnits));
+    std::size_t wholeSegments = 0;
+    for (const auto& segment : layout.segments)
+        wholeSegments += segment.keyOffset + MXF::SDK::IndexTables::encodeIndexSegment(segment.data).size() <= cut;
+    ASSERT_EQ(wholeSegments, c.wholeSegments);
+    ASSERT_EQ(WholeEditUnits(full, cut), c.wholeUnits);
 
     auto table = OpenTable(path, speculative);
-    ASSERT_EQ(table->GetDuration(), static_cast<std::uint64_t>(expected));
-    ASSERT_EQ(table->GetTotalEntryCount(), present);
+    ASSERT_EQ(table->GetDuration(), static_cast<std::uint64_t>(c.duration));
+    ASSERT_EQ(table->GetTotalEntryCount(), c.entries);
     OpenFile file(path);
-    for (std::int64_t p = 0; p < present; ++p) {
+    for (std::int64_t p = 0; p < c.entries; ++p) {
         std::uint8_t flags = 0;
         std::uint32_t distance = 0;
         ASSERT_TRUE(table->GetVideoPacket(*file.reader, p, flags, distance)) << p;
         Vexilo::EditUnitExtent extent;
         ASSERT_TRUE(table->GetEditUnitExtent(p, extent)) << p;
-        // The last whole unit before the cut has no entry after it: its extent
-        // runs into the cut bytes.
-        EXPECT_TRUE(extent.complete || (madeFromEssence && p + 1 == present)) << p;
+        EXPECT_TRUE(extent.complete || (c.lastRunsIntoCut && p + 1 == c.entries)) << p;
     }
-    EXPECT_FALSE(table->FindSegment(present));
+    EXPECT_FALSE(table->FindSegment(c.entries));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, IndexTableCut,
-    ::testing::Combine(::testing::Values(CutCase{"SegmentAfterEachBody", LongGop(60, IndexPlace::Body, 10), 0.55},
-                                         CutCase{"SegmentBeforeItsEssence", LongGop(60, IndexPlace::WithEssence, 10), 0.63},
-                                         CutCase{"ConstantSizeInHeader", ConstantInHeader(40), 0.71}),
-                       ::testing::Bool()),
+    ::testing::Combine(
+        ::testing::Values(
+            // Bodies of ten frames, each followed by its segment: the cut leaves the
+            // segments of frames 0-29 and 32 whole frames. The two past the last
+            // segment get entries made from the essence, so 32 entries, and all 32
+            // frames are shown.
+            CutCase{"SegmentAfterEachBody", LongGop(60, IndexPlace::Body, 10), 0.55, 3, 32, 32, 32, true},
+            // Each segment before its body: the segments of frames 0-39 are there
+            // but only 37 frames are whole, so 37 entries. The frame shown at 36 is
+            // the B-frame stored at 37, which is cut, so 36 frames are shown.
+            CutCase{"SegmentBeforeItsEssence", LongGop(60, IndexPlace::WithEssence, 10), 0.63, 4, 37, 37, 36},
+            // A constant-size segment with IndexDuration 0 covers any count: the 28
+            // whole intra frames are all shown.
+            CutCase{"ConstantSizeInHeader", ConstantInHeader(40), 0.71, 1, 28, 28, 28}),
+        ::testing::Bool()),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Speculative" : "Complete");
     });
@@ -315,14 +289,14 @@ TEST_F(IndexTableEdge, GrowingFileGainsTheFramesWrittenSinceTheLastRefresh)
     FixtureSpec spec = LongGop(80, IndexPlace::Body, 10);
     const auto full = VexiloFixtures::BuildFixture(spec);
     const auto path = mDir / "growing.mxf";
-    auto scanner = std::make_shared<PartitionScanner>(Wide(path));
-    auto table = std::make_shared<Vexilo::IndexTable>(Wide(path), scanner, 1, 0, false, true);
+    auto scanner = std::make_shared<PartitionScanner>(Utf16Path(path));
+    auto table = std::make_shared<Vexilo::IndexTable>(Utf16Path(path), scanner, 1, 0, false, true);
 
     std::int64_t previous = 0;
     for (double share : {0.3, 0.6, 1.0}) {
         const std::uint64_t size = share >= 1.0 ? full.bytes.size()
                                                 : static_cast<std::uint64_t>(share * double(full.bytes.size()));
-        WriteBytes(path, std::vector<std::uint8_t>(full.bytes.begin(), full.bytes.begin() + static_cast<std::ptrdiff_t>(size)));
+        WriteFileBytes(path, std::vector<std::uint8_t>(full.bytes.begin(), full.bytes.begin() + static_cast<std::ptrdiff_t>(size)));
         scanner->GenerateRIP(PartitionScanner::kDescriptorByteLimit);
         table->Refresh();
         const std::int64_t duration = static_cast<std::int64_t>(table->GetDuration());

@@ -58,7 +58,7 @@ protected:
                 fixture.bytes[value + 40 + i] = static_cast<std::uint8_t>((footer.indexByteCount - 30) >> (8 * (7 - i)));
         }
         const auto path = mDir / ("gop" + std::to_string(mFiles++) + ".mxf");
-        WriteBytes(path, fixture.bytes);
+        WriteFileBytes(path, fixture.bytes);
         auto table = OpenTable(path);
         EXPECT_EQ(table->HasIndexThatSDKCannotRead(), cannotRead);
         return table;

@@ -5,12 +5,14 @@
 
 #include "IndexTestFiles.h"
 #include "fixtures/FixtureLayout.h"
+#include "fixtures/FixturePresets.h"
 #include "support/TestMedia.h"
 
 using namespace IndexTest;
 using VexiloFixtures::FixtureSpec;
 using VexiloFixtures::IndexKind;
 using VexiloFixtures::IndexPlace;
+using VexiloFixtures::LongGop;
 using VexiloFixtures::PictureKind;
 
 namespace {
@@ -22,23 +24,10 @@ struct LayoutCase {
 
 void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 
-FixtureSpec LongGop(std::uint32_t units, IndexPlace place, std::uint32_t perPartition, std::uint32_t perSegment = 0)
-{
-    FixtureSpec s;
-    s.editUnits = units;
-    s.sound = {VexiloFixtures::SoundTrack()};
-    s.indexPlace = place;
-    s.editUnitsPerBodyPartition = perPartition;
-    s.editUnitsPerSegment = perSegment;
-    return s;
-}
-
+// Constant-size frames with the CBE segment and the essence placed otherwise.
 FixtureSpec Constant(std::uint32_t units, IndexPlace place, bool durationZero, bool inHeader)
 {
-    FixtureSpec s;
-    s.editUnits = units;
-    s.picture = PictureKind::Mpeg2Intra;
-    s.index = IndexKind::CBE;
+    FixtureSpec s = VexiloFixtures::ConstantInHeader(units);
     s.indexPlace = place;
     s.cbeDurationZero = durationZero;
     s.essenceInHeader = inHeader;
@@ -55,8 +44,8 @@ std::vector<LayoutCase> Cases()
     cases.push_back({"VBEInHeader", LongGop(20, IndexPlace::Header, 0)});
     // Segments that start inside a body, with index-only partitions between the
     // bodies: a walk by BodyOffset alone cannot settle this layout.
-    cases.push_back({"SegmentsInsideBodies", LongGop(40, IndexPlace::Body, 10, 5)});
-    cases.push_back({"CBEDurationZeroInHeader", Constant(25, IndexPlace::Header, true, true)});
+    cases.push_back({"SegmentsInsideBodies", LongGop(40, IndexPlace::Body, 10, 1, 5)});
+    cases.push_back({"CBEDurationZeroInHeader", VexiloFixtures::ConstantInHeader(25)});
     cases.push_back({"CBEInFooter", Constant(20, IndexPlace::Footer, false, false)});
     cases.push_back({"CBEBodies", [] {
                          FixtureSpec s = Constant(30, IndexPlace::Header, true, false);

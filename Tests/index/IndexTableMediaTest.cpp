@@ -8,6 +8,8 @@
 #include <set>
 
 #include "IndexTestFiles.h"
+#include "support/Command.h"
+#include "support/Reference.h"
 #include "support/TestMedia.h"
 
 // Every file of the shared media against a plain walk of its KLVs: the index
@@ -30,8 +32,7 @@ std::vector<MediaFile> AllMedia()
     for (const std::string& file : VexiloTest::AllMediaFiles()) {
         MediaFile f;
         f.path = VexiloTest::MediaPath(file);
-        std::ifstream in(f.path.string() + ".json");
-        f.container = nlohmann::json::parse(in)["container"];
+        f.container = VexiloTest::LoadReference(file)["container"];
         files.push_back(f);
     }
     return files;
@@ -126,9 +127,8 @@ class IndexTableMedia : public ::testing::TestWithParam<bool> {};
 TEST_P(IndexTableMedia, FramesAgreeWithAWalkOfTheEssence)
 {
     const bool speculative = GetParam();
+    VEXILO_NEEDS_MEDIA();
     const auto files = AllMedia();
-    if (files.empty())
-        GTEST_SKIP() << "no shared media";
     for (const MediaFile& f : files) {
         SCOPED_TRACE(RelativeName(f.path));
         const Expectation e = Expect(f);
@@ -190,19 +190,13 @@ struct DecodedFrame {
 // ffprobe's decoded pictures of the first video stream, in display order.
 bool Probe(const std::filesystem::path& path, std::vector<DecodedFrame>& frames)
 {
-    const std::string command = "ffprobe -v error -select_streams v:0 -show_frames -show_entries "
-                                "frame=pict_type,pkt_pos -of json '" +
-                                path.string() + "' 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
+    const VexiloTest::CommandRun probe =
+        VexiloTest::RunCommand("ffprobe -v error -select_streams v:0 -show_frames -show_entries "
+                               "frame=pict_type,pkt_pos -of json " +
+                               VexiloTest::ShellQuoted(path.string()) + " 2>/dev/null");
+    if (probe.exitCode != 0 || probe.output.empty())
         return false;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-        text.append(buffer, n);
-    if (::pclose(pipe) != 0 || text.empty())
-        return false;
-    const auto json = nlohmann::json::parse(text);
+    const auto json = nlohmann::json::parse(probe.output);
     for (const auto& frame : json["frames"]) {
         DecodedFrame d;
         d.type = frame["pict_type"].get<std::string>()[0];
@@ -228,9 +222,8 @@ char IndexPictureType(std::uint8_t flags)
 
 TEST(IndexTableMediaGOP, KeyFramesAndDisplayOrderAgreeWithTheDecoder)
 {
+    VEXILO_NEEDS_MEDIA();
     const auto files = AllMedia();
-    if (files.empty())
-        GTEST_SKIP() << "no shared media";
     int checked = 0;
     for (const MediaFile& f : files) {
         const Expectation e = Expect(f);

@@ -3,30 +3,27 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/IndexTables/IndexSegmentData.h"
 #include "file/mxf/CustomFileDataSource.h"
-#include "brellcore/text/Unicode.h"
+#include "support/Files.h"
 #include "index/PartitionScanner.h"
 
 namespace IndexTest {
 
 namespace {
 
+MXF::SDK::GenericContainer::ElementKey ElementOf(const std::array<std::uint8_t, 16>& key)
+{
+    return MXF::SDK::GenericContainer::readElementKey(MXF::SDK::Types::UniversalLabel(key.data()));
+}
+
 bool EssencePrefix(const std::array<std::uint8_t, 16>& key)
 {
-    static const std::uint8_t kPrefix[12] = {0x06, 0x0e, 0x2b, 0x34, 0x01, 0x02, 0x01, 0x01, 0x0d, 0x01, 0x03, 0x01};
-    for (int i = 0; i < 12; ++i)
-        if (i != 7 && key[i] != kPrefix[i])
-            return false;
-    return true;
+    return MXF::SDK::GenericContainer::isElementKey(MXF::SDK::Types::UniversalLabel(key.data()));
 }
 
 }  // namespace
-
-std::u16string Wide(const std::filesystem::path& path)
-{
-    return brellcore::text::UTF8to16(path.string());
-}
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path, std::uint64_t offset, std::size_t count)
 {
@@ -78,12 +75,12 @@ std::vector<KLVRecord> WalkKLVs(const std::filesystem::path& path)
 
 bool IsPictureKey(const std::array<std::uint8_t, 16>& key)
 {
-    return EssencePrefix(key) && (key[12] == 0x05 || key[12] == 0x15 || key[12] == 0x18);
+    return EssencePrefix(key) && ElementOf(key).isPicture();
 }
 
 bool IsSoundKey(const std::array<std::uint8_t, 16>& key)
 {
-    return EssencePrefix(key) && (key[12] == 0x06 || key[12] == 0x16);
+    return EssencePrefix(key) && ElementOf(key).isSound();
 }
 
 bool IsPartitionKey(const std::array<std::uint8_t, 16>& key)
@@ -97,10 +94,10 @@ bool IsPartitionKey(const std::array<std::uint8_t, 16>& key)
 
 OpenFile::OpenFile(const std::filesystem::path& path)
 {
-    source = std::make_unique<MXFUtils::CustomFileDataSource>(Wide(path), 65536);
+    source = std::make_unique<MXFUtils::CustomFileDataSource>(Utf16Path(path), 65536);
     reader = std::make_unique<Vexilo::CustomReader>(*source, nullptr, 65536);
     if (!reader->loadRIP()) {
-        PartitionScanner scanner(Wide(path));
+        PartitionScanner scanner(Utf16Path(path));
         scanner.GenerateRIP(PartitionScanner::kDescriptorByteLimit);
         std::unique_ptr<MXF::SDK::Packs::RandomIndexPack> pack;
         scanner.BuildRandomIndexPack(pack);
@@ -117,9 +114,9 @@ OpenFile::~OpenFile()
 std::shared_ptr<Vexilo::IndexTable> OpenTable(const std::filesystem::path& path, bool speculative,
                                               std::uint32_t bodySID, std::int64_t offsetInShot, bool fixEntries)
 {
-    auto scanner = std::make_shared<PartitionScanner>(Wide(path));
+    auto scanner = std::make_shared<PartitionScanner>(Utf16Path(path));
     scanner->GenerateRIP(PartitionScanner::kDescriptorByteLimit);
-    auto table = std::make_shared<Vexilo::IndexTable>(Wide(path), scanner, bodySID, offsetInShot, fixEntries,
+    auto table = std::make_shared<Vexilo::IndexTable>(Utf16Path(path), scanner, bodySID, offsetInShot, fixEntries,
                                                       speculative);
     table->Refresh();
     return table;
@@ -137,12 +134,6 @@ void PatchSegments(VexiloFixtures::Fixture& fixture,
             throw std::logic_error("a patched segment must keep its size");
         std::copy(after.begin(), after.end(), fixture.bytes.begin() + static_cast<std::ptrdiff_t>(record.keyOffset));
     }
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace IndexTest

@@ -9,12 +9,16 @@
 #include "fixtures/FixtureLayout.h"
 #include "index/CustomReader.h"
 #include "index/IndexTable.h"
+#include "support/Files.h"
 
 namespace MXFUtils {
 class CustomFileDataSource;
 }
 
 namespace IndexTest {
+
+using VexiloTest::Utf16Path;
+using VexiloTest::WriteFileBytes;
 
 // One KLV of a file as a plain sequential walk finds it, knowing nothing of
 // partitions or indexes.
@@ -46,12 +50,9 @@ std::shared_ptr<Vexilo::IndexTable> OpenTable(const std::filesystem::path& path,
                                               std::uint32_t bodySID = 1, std::int64_t offsetInShot = 0,
                                               bool fixEntries = false);
 
-std::u16string Wide(const std::filesystem::path& path);
-
 // Rewrites each segment the writer put in the file with DATA changed by EDIT;
 // the edited segment must keep its size.
 void PatchSegments(VexiloFixtures::Fixture& fixture,
                    void (*edit)(MXF::SDK::IndexTables::IndexSegmentData& data, std::size_t index));
-void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace IndexTest

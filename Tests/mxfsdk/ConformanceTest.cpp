@@ -8,7 +8,7 @@
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "MXF/SDK/Metadata/HeaderMetadataReader.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
-#include "MediaFiles.h"
+#include "support/Reference.h"
 #include "support/TestMedia.h"
 
 using namespace MXF::SDK;
@@ -57,8 +57,8 @@ class MediaFile : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
-        mReference = MxfTest::ReferenceFor(GetParam());
-        ASSERT_FALSE(mReference.is_null()) << "no reference json for " << GetParam();
+        VEXILO_NEEDS_MEDIA();
+        mReference = VexiloTest::LoadReference(GetParam());
         mSource = std::make_unique<DataIO::File::FileDataSource>(VexiloTest::MediaPath(GetParam()).string());
     }
     const json& container() const { return mReference["container"]; }
@@ -295,5 +295,5 @@ TEST_P(MediaFile, EveryPartitionsHeaderMetadataLoads)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedMedia, MediaFile, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
+INSTANTIATE_TEST_SUITE_P(SharedMedia, MediaFile, ::testing::ValuesIn(VexiloTest::MediaParameters()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return VexiloTest::MediaTestName(info.param); });

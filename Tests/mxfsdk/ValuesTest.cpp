@@ -7,6 +7,7 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/Templates/SharedPtr.h"
 #include "MXF/SDK/Types/DistiguishedValue.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 #include "MXF/SDK/Types/LocalTag.h"
 #include "MXF/SDK/Types/Rational.h"
 #include "MXF/SDK/Types/UMID32.h"
@@ -44,9 +45,37 @@ TEST(UniversalLabelCompare, ExactOverAllBytesVersionMaskOnlyOnRequest)
     UniversalLabel b = a;
     b[7] = 0x02;
     EXPECT_NE(a, b);
-    EXPECT_TRUE(a.equalsIgnoringVersion(b));
+    EXPECT_TRUE(MXF::SDK::Types::matches(a, b));
     b[15] = 0x02;
-    EXPECT_FALSE(a.equalsIgnoringVersion(b));
+    EXPECT_FALSE(MXF::SDK::Types::matches(a, b));
+    // A pattern's length: only its first bytes count.
+    EXPECT_TRUE(MXF::SDK::Types::matches(a, b, 15));
+    b[3] = 0x35;
+    EXPECT_FALSE(MXF::SDK::Types::matches(a, b, 15));
+    // Identifiers that are no SMPTE labels have no version byte to leave out.
+    const UniversalLabel aauid{0x80, 0x7d, 0x00, 0x60, 0x08, 0x14, 0x3e, 0x6f,
+                               0x6f, 0x3c, 0x8c, 0xe1, 0x6c, 0xef, 0x11, 0xd2};
+    UniversalLabel other = aauid;
+    other[7] = 0x70;
+    EXPECT_FALSE(MXF::SDK::Types::matches(other, aauid));
+    EXPECT_TRUE(MXF::SDK::Types::matches(aauid, aauid));
+}
+
+struct PatternRow {
+    MXF::SDK::Types::LabelPattern mPattern;
+    int mValue;
+};
+
+TEST(UniversalLabelCompare, RowLookupTakesTheFirstMatchingPattern)
+{
+    const PatternRow rows[] = {
+        {{UniversalLabel(std::string("06.0e.2b.34.04.01.01.01.0d.01.03.01.02.02.00.00")), 14}, 1},
+        {{UniversalLabel(std::string("06.0e.2b.34.04.01.01.01.0d.01.03.01.02.02.41.01"))}, 2},
+    };
+    const UniversalLabel dvOtherVersion(std::string("06.0e.2b.34.04.01.01.02.0d.01.03.01.02.02.41.01"));
+    const UniversalLabel notDV(std::string("06.0e.2b.34.04.01.01.01.0d.01.03.01.02.03.41.01"));
+    EXPECT_EQ(MXF::SDK::Types::findRow(dvOtherVersion, rows), &rows[0]);
+    EXPECT_EQ(MXF::SDK::Types::findRow(notDV, rows), nullptr);
 }
 
 TEST(IdentifierText, UMIDUUIDAndLocalTag)
@@ -114,7 +143,8 @@ TEST(TimeCodeValue, TextForDropAndNonDropFrame)
 
 TEST(SharedPtrCount, AtomicAcrossThreadsAndFreesOnce)
 {
-    static std::atomic<int> freed{0};
+    static std::atomic<int> freed;
+    freed = 0;
     struct Probe {
         ~Probe() { ++freed; }
     };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "EssenceFixtures.h"
+#include "fixtures/FixturePresets.h"
+#include "support/TestMedia.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
 
 using namespace VexiloFixtures;
@@ -110,12 +112,8 @@ TEST(ClipWrappedReader, PlacesSoundEditUnitsByIndexOrBySampleLayout)
 
 TEST(ClipWrappedReader, ReadsACutClipAsFarAsItReaches)
 {
-    FixtureSpec s = ClipSound(25, 10);
+    FixtureSpec s = Growing(ClipSound(25, 10));
     s.index = IndexKind::None;
-    s.headerStatus = Status::OpenIncomplete;
-    s.footer = false;
-    s.footerPointerInHeader = false;
-    s.rip = RipKind::Absent;
     const Fixture full = BuildFixture(s);
     const WrittenElement clip = full.layout.elements.at(0);
     s.cutAt = clip.valueOffset + 4 * 1920 * 6 + 100;  // four and a bit edit units
@@ -136,6 +134,7 @@ TEST(ClipWrappedReader, ReadsACutClipAsFarAsItReaches)
 // unit through their index, every unit starts with its codec's own header.
 TEST(ClipWrappedReader, ReadsOneKlvTracksOfSharedMediaAtEachEditUnit)
 {
+    VEXILO_NEEDS_MEDIA();
     struct Case {
         const char* file;
         std::uint32_t trackNumber;
@@ -238,12 +237,8 @@ public:
 
 TEST(ClipWrappedReader, FollowsAClipThatIsStillBeingWritten)
 {
-    FixtureSpec s = ClipSound(25, 10);
+    FixtureSpec s = Growing(ClipSound(25, 10));
     s.index = IndexKind::None;
-    s.headerStatus = Status::OpenIncomplete;
-    s.footer = false;
-    s.footerPointerInHeader = false;
-    s.rip = RipKind::Absent;
     const Fixture full = BuildFixture(s);
     const WrittenElement clip = full.layout.elements.at(0);
     const std::uint64_t unit = 1920 * 6;

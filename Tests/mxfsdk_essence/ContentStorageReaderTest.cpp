@@ -9,6 +9,7 @@
 #include "MXF/SDK/Metadata/Structural/Packages.h"
 #include "MXF/SDK/Metadata/Structural/Preface.h"
 #include "MXF/SDK/Metadata/Structural/Tracks.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 
 using namespace VexiloFixtures;
 using EssenceTest::OpenFixture;
@@ -154,7 +155,7 @@ public:
     MXFIO::CustomElementReaderFactory* customElementReaderFactory() override { return this; }
     int isEssenceDataDefinition(const MXF::SDK::Types::UniversalLabel& dd, bool& known) const override
     {
-        known = dd.equalsIgnoringVersion(Structural::DataDefinitionULs::data);
+        known = MXF::SDK::Types::matches(dd, Structural::DataDefinitionULs::data);
         return kAnswered;
     }
     int declaredDuration(std::int64_t& duration) const override

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EssenceFixtures.h"
+#include "fixtures/FixturePresets.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
 
 using namespace VexiloFixtures;
@@ -135,11 +136,8 @@ TEST(FrameWrappedReader, StopsCleanlyInAFileCutMidElement)
 {
     FixtureSpec s;
     s.sound = {SoundTrack{}};
-    s.headerStatus = Status::OpenIncomplete;
-    s.footer = false;
-    s.footerPointerInHeader = false;
-    s.rip = RipKind::Absent;
     s.index = IndexKind::None;
+    s = Growing(s);
     const Fixture full = BuildFixture(s);
     // Cut inside the picture element of edit unit 15.
     std::uint64_t cut = 0;

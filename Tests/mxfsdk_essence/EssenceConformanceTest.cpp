@@ -12,20 +12,25 @@
 #include "MXF/SDK/Essence/ContentStorageReader.h"
 #include "MXF/SDK/Essence/FrameWrappedElementReader.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/IndexTables/IndexTableLoader.h"
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "MXF/SDK/Metadata/HeaderMetadataReader.h"
 #include "MXF/SDK/Metadata/Structural/Packages.h"
 #include "MXF/SDK/Metadata/Structural/Preface.h"
 #include "MXF/SDK/Metadata/Structural/Tracks.h"
-#include "MediaFiles.h"
+#include "support/Reference.h"
 #include "support/TestMedia.h"
 
+namespace GenericContainer = MXF::SDK::GenericContainer;
 namespace MXFIO = MXF::SDK::MXFIO;
 
 namespace {
 
-class EssenceConformance : public ::testing::TestWithParam<std::string> {};
+class EssenceConformance : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { VEXILO_NEEDS_MEDIA(); }
+};
 
 struct Found {
     std::uint64_t keyOffset;
@@ -43,7 +48,7 @@ std::vector<Found> ReadAll(MXFIO::ElementReader& reader)
 
 TEST_P(EssenceConformance, ElementsMatchTheReference)
 {
-    const nlohmann::json ref = MxfTest::ReferenceFor(GetParam())["container"];
+    const nlohmann::json ref = VexiloTest::LoadReference(GetParam())["container"];
     MXF::SDK::DataIO::File::FileDataSource source(VexiloTest::MediaPath(GetParam()).string());
     MXFIO::Reader2 reader(source, {});
     std::uint32_t bodySID = 0, indexSID = 0;
@@ -61,20 +66,22 @@ TEST_P(EssenceConformance, ElementsMatchTheReference)
     std::set<std::uint8_t> soundNumbers;
     for (const auto& e : ref["essence_elements"]) {
         const auto key = MXF::SDK::Types::UniversalLabel(e["key"].get<std::string>());
-        if (key[12] == 0x16 || key[12] == 0x06)
-            soundNumbers.insert(key[15]);
+        const GenericContainer::ElementKey element = GenericContainer::readElementKey(key);
+        if (element.isSound())
+            soundNumbers.insert(element.elementNumber);
     }
     for (const auto& e : ref["essence_elements"]) {
         const auto key = MXF::SDK::Types::UniversalLabel(e["key"].get<std::string>());
         SCOPED_TRACE(key.toString());
+        const GenericContainer::ElementKey element = GenericContainer::readElementKey(key);
         MXFIO::EssenceTrack track;
-        track.trackNumber = (std::uint32_t(key[12]) << 24) | (std::uint32_t(key[13]) << 16) |
-                            (std::uint32_t(key[14]) << 8) | key[15];
+        track.trackNumber = element.trackNumber;
         track.bodySID = bodySID;
-        track.kind = key[12] == 0x16 || key[12] == 0x06   ? MXFIO::EssenceTrack::Kind::Sound
-                     : key[12] == 0x17 || key[12] == 0x07 ? MXFIO::EssenceTrack::Kind::Data
-                                                          : MXFIO::EssenceTrack::Kind::Picture;
-        track.soundOrdinal = static_cast<std::uint32_t>(std::distance(soundNumbers.begin(), soundNumbers.find(key[15])));
+        track.kind = element.isSound()  ? MXFIO::EssenceTrack::Kind::Sound
+                     : element.isData() ? MXFIO::EssenceTrack::Kind::Data
+                                        : MXFIO::EssenceTrack::Kind::Picture;
+        track.soundOrdinal = static_cast<std::uint32_t>(
+            std::distance(soundNumbers.begin(), soundNumbers.find(element.elementNumber)));
 
         MXFIO::FrameWrappedElementReader walking(reader, track, nullptr, nullptr);
         const std::vector<Found> walked = ReadAll(walking);
@@ -107,7 +114,7 @@ TEST_P(EssenceConformance, ElementsMatchTheReference)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedMedia, EssenceConformance, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
+INSTANTIATE_TEST_SUITE_P(SharedMedia, EssenceConformance, ::testing::ValuesIn(VexiloTest::MediaParameters()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return VexiloTest::MediaTestName(i.param); });
 
 }  // namespace
@@ -118,11 +125,14 @@ namespace {
 
 namespace Structural = MXF::SDK::Metadata::Structural;
 
-class ContentStorageConformance : public ::testing::TestWithParam<std::string> {};
+class ContentStorageConformance : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { VEXILO_NEEDS_MEDIA(); }
+};
 
 TEST_P(ContentStorageConformance, TracksReadThroughTheHeaderMetadataMatchTheReference)
 {
-    const nlohmann::json ref = MxfTest::ReferenceFor(GetParam())["container"];
+    const nlohmann::json ref = VexiloTest::LoadReference(GetParam())["container"];
     MXF::SDK::DataIO::File::FileDataSource source(VexiloTest::MediaPath(GetParam()).string());
     MXFIO::Reader2 reader(source, {});
     auto metadata = MXF::SDK::Metadata::readHeaderMetadata(*reader.headerPartition(), {});
@@ -187,7 +197,7 @@ TEST_P(ContentStorageConformance, TracksReadThroughTheHeaderMetadataMatchTheRefe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedMedia, ContentStorageConformance, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
+INSTANTIATE_TEST_SUITE_P(SharedMedia, ContentStorageConformance, ::testing::ValuesIn(VexiloTest::MediaParameters()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return VexiloTest::MediaTestName(i.param); });
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include "MXF/SDK/IndexTables/IndexTable.h"
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/KLV/Reader.h"
-#include "MediaFiles.h"
+#include "MXF/SDK/Types/LabelMatch.h"
+#include "support/Reference.h"
 #include "support/TestMedia.h"
 
 namespace IT = MXF::SDK::IndexTables;
@@ -41,7 +42,7 @@ std::vector<FoundSegment> ReadSegments(const fs::path& path)
         if (!p)
             break;
         const auto& key = p->key();
-        if (key.hasPrefix(MXF::SDK::KLV::Keys::kPartitionPackPrefix, 13) && key[13] >= 2 && key[13] <= 4) {
+        if (MXF::SDK::Types::matches(key, MXF::SDK::KLV::Keys::kPartitionPackPrefix, 13) && key[13] >= 2 && key[13] <= 4) {
             static const char* kinds[] = {"", "", "header", "body", "footer"};
             partition = std::string(kinds[key[13]]) + "@" + std::to_string(p->keyAbsoluteOffset());
         } else if (MXF::SDK::KLV::isIndexTableSegment(key)) {
@@ -59,12 +60,15 @@ std::string ArrayCount(bool present, std::size_t n)
 
 std::string JsonCount(const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : std::to_string(v.get<long>()); }
 
-class IndexConformance : public ::testing::TestWithParam<std::string> {};
+class IndexConformance : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { VEXILO_NEEDS_MEDIA(); }
+};
 
 TEST_P(IndexConformance, SegmentsMatchTheReference)
 {
     const fs::path path = VexiloTest::MediaPath(GetParam());
-    const nlohmann::json ref = MxfTest::ReferenceFor(GetParam())["container"];
+    const nlohmann::json ref = VexiloTest::LoadReference(GetParam())["container"];
     const nlohmann::json expected = ref.value("index_segments", nlohmann::json::array());
 
     const std::vector<FoundSegment> found = ReadSegments(path);
@@ -135,7 +139,7 @@ TEST_P(IndexConformance, SegmentsMatchTheReference)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedMedia, IndexConformance, ::testing::ValuesIn(MxfTest::AllMediaFiles()),
+INSTANTIATE_TEST_SUITE_P(SharedMedia, IndexConformance, ::testing::ValuesIn(VexiloTest::MediaParameters()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return VexiloTest::MediaTestName(i.param); });
 
 }  // namespace

@@ -17,17 +17,41 @@ std::filesystem::path MediaDir()
 
 std::filesystem::path MediaPath(const std::string& relative) { return MediaDir() / relative; }
 
+bool MediaPresent() { return !AllMediaFiles().empty(); }
+
+bool MediaRequired()
+{
+    const char* env = std::getenv("VEXILO_REQUIRE_MEDIA");
+    return env && std::string(env) == "1";
+}
+
+std::string MissingMediaMessage()
+{
+    return "no test media in " + MediaDir().string() +
+           " (set VEXILO_MEDIA to the folder of the shared MXF media to run this test)";
+}
+
 std::vector<std::string> AllMediaFiles()
 {
     std::vector<std::string> files;
     const auto root = MediaDir();
-    if (!std::filesystem::exists(root))
+    std::error_code error;
+    if (!std::filesystem::is_directory(root, error))
         return files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".mxf")
-            files.push_back(std::filesystem::relative(entry.path(), root).string());
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file() && it->path().extension() == ".mxf")
+            files.push_back(std::filesystem::relative(it->path(), root).string());
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> MediaParameters()
+{
+    std::vector<std::string> files = AllMediaFiles();
+    if (files.empty())
+        files.push_back("no media");
     return files;
 }
 

@@ -72,15 +72,19 @@ void CustomFileDataSource::OpenLocked()
         mFile = -1;
     }
     // A plain read-only open takes no lock on the file, so the program that
-    // writes a growing file can keep writing it.
+    // writes a growing file can keep writing it. It does not wait either: a
+    // named pipe or a device would hold the open until a writer came, and only
+    // regular files are media files.
     int file;
     do {
-        file = ::open(mFileSystemPath.c_str(), O_RDONLY | O_CLOEXEC);
+        file = ::open(mFileSystemPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (file < 0 && errno == EINTR);
     if (file < 0)
         ThrowIOError(kCannotAccess, __LINE__);
     struct stat info {};
-    if (::fstat(file, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int flags = ::fcntl(file, F_GETFL);
+    if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        ::fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(file);
         ThrowIOError(kCannotAccess, __LINE__);
     }

@@ -39,4 +39,10 @@ const hostsdk::ErrorSuite* AcquireErrorSuite()
 
 const void* AcquireVrastSuite() { return AcquireCached(sVrastSuite, hostsdk::kVrastSuite, hostsdk::kVrastSuiteVersion); }
 
+void ForgetHelperSuitesForTesting()
+{
+    sErrorSuite.store(nullptr, std::memory_order_release);
+    sVrastSuite.store(nullptr, std::memory_order_release);
+}
+
 }  // namespace Vexilo

@@ -12,4 +12,8 @@ const hostsdk::ErrorSuite* AcquireErrorSuite();
 // "Selvane Vrast Suite" version 1: the frame-buffer operations.
 const void* AcquireVrastSuite();
 
+// Test seam: forgets both suites, as the next load of the library would, for
+// tests that run many cases in one process.
+void ForgetHelperSuitesForTesting();
+
 }  // namespace Vexilo

@@ -3,16 +3,10 @@
 
 namespace Vexilo {
 
-// Label comparison of the plug-in's own label tables: two SMPTE labels are the
-// same when they differ at most in the registry version byte (the 8th byte),
-// which writers set to the version of the register they used. Labels of other
-// forms (the AAF object model's byte-swapped identifiers) must match exactly.
-// The MXF library's own equality stays exact.
-bool SameLabel(const MXF::SDK::Types::UniversalLabel& a, const MXF::SDK::Types::UniversalLabel& b);
-// SameLabel for a label that may be absent (null never matches).
-bool SameLabel(const MXF::SDK::Types::UniversalLabel* a, const MXF::SDK::Types::UniversalLabel& b);
-
-// Data definitions of tracks and components, the two legacy AAF forms included.
+// Data definitions of tracks and components, the two legacy AAF forms included;
+// compared with the MXF library's label matcher (MXF::SDK::Types::matches), so
+// the registry version byte of an SMPTE label does not count. An absent data
+// definition (null) is none of them.
 namespace DataDefinitions {
 // The AAF object model's picture and sound data definitions in the
 // byte-swapped label form older writers put into MXF files.

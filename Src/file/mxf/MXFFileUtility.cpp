@@ -48,6 +48,7 @@ bool LoadHeaderMetadata(MXF::SDK::MXFIO::Reader& reader, Vexilo::PartitionMetada
         metadata = Vexilo::PartitionMetadataPtr(loaded.release());
         return true;
     } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // Header metadata that cannot be read is not loaded.
         return false;
     }
 }
@@ -60,6 +61,7 @@ MXF::SDK::Types::UMID32 GetFileUMID(const std::u16string& path)
         if (LoadHeaderMetadata(file.reader, metadata))
             return GetMaterialPackageUMID(metadata);
     } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // A file that cannot be read gets a new identifier, as one without a package does.
     }
     return NewUMID();
 }

@@ -5,7 +5,7 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/Packs/PrimerPack.h"
-#include "file/mxf/LabelMatch.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 #include "file/mxf/MXFUtility.h"
 
 namespace Vexilo {
@@ -54,7 +54,7 @@ const std::vector<const UniversalLabel*>& KeptStructuralSetKeys()
 bool IsKeptStructuralSet(const UniversalLabel& key)
 {
     for (const UniversalLabel* kept : KeptStructuralSetKeys()) {
-        if (SameLabel(key, *kept))
+        if (MXF::SDK::Types::matches(key, *kept))
             return true;
     }
     return false;
@@ -98,6 +98,9 @@ PartitionMetadataPtr ReadPartitionMetadata(const MXF::SDK::MXFIO::Partition* par
         } catch (const MXF::SDK::Exceptions::NotEnoughData&) {
             // The file ends inside this KLV: nothing further can be read.
             break;
+        } catch (const MXF::SDK::Exceptions::InvalidFormat&) {
+            // No KLV here: what was read so far is the metadata.
+            break;
         }
         if (!packet)
             break;
@@ -107,7 +110,7 @@ PartitionMetadataPtr ReadPartitionMetadata(const MXF::SDK::MXFIO::Partition* par
             // A set is loaded only into metadata begun by a primer pack, and only
             // when it fits the memory allowed for one set.
             const bool loadable = metadata && packet->length() <= kMetadataSetMemoryLimit;
-            if (SameLabel(key, Keys::privateCameraSet)) {
+            if (MXF::SDK::Types::matches(key, Keys::privateCameraSet)) {
                 if (loadable && keepPrivateSet)
                     metadata->load(*packet);
             } else if (MXF::SDK::KLV::isMetadataSet(key)) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "MXF/SDK/Types/Factories.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 #include "file/mxf/LabelMatch.h"
 
 namespace MXFUtils {
@@ -292,8 +293,8 @@ bool RemoveInactiveTimecodeTrack(Structural::GenericPackage* package)
     const auto tracks = package->tracks();
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const UniversalLabel* dataDefinition = nullptr;
-        if (CountingTrack(tracks[i], dataDefinition) &&
-            Vexilo::SameLabel(dataDefinition, Labels::timecode12MInactive))
+        if (CountingTrack(tracks[i], dataDefinition) && dataDefinition &&
+            MXF::SDK::Types::matches(*dataDefinition, Labels::timecode12MInactive))
             return package->removeTrack(i);
     }
     return false;

@@ -1,30 +1,14 @@
 #include "file/mxf/OperationalPattern.h"
 
+#include <string>
+#include <vector>
+
+#include "MXF/SDK/Types/LabelMatch.h"
 #include "brellcore/localization/Localizer.h"
 
 namespace Vexilo {
-namespace {
 
 #define OP_KEY(name_and_text) "$$$/Mirelan/Importers/Vexilo/" name_and_text
-
-// Characters of the dotted text that hold the registry version byte.
-constexpr std::size_t kLabelTextLength = 47;
-constexpr std::size_t kVersionTextStart = 7 * 3;
-
-bool SameLabelText(std::u16string_view given, const char* row)
-{
-    if (given.size() != kLabelTextLength)
-        return false;
-    for (std::size_t i = 0; i < kLabelTextLength; ++i) {
-        if (i == kVersionTextStart || i == kVersionTextStart + 1)
-            continue;
-        if (given[i] != static_cast<char16_t>(row[i]))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 // The localisation keys are the host dictionary's own and are kept exactly as
 // it spells them ("Desck" and "DescK", and the bare "Desc" of one row).
@@ -96,19 +80,46 @@ const OperationalPatternRow OperationalPatternTable::kRows[kRowCount] = {
 
 #undef OP_KEY
 
+namespace {
+
+struct ParsedRow {
+    MXF::SDK::Types::LabelPattern mPattern;
+    const OperationalPatternRow* mRow;
+};
+
+// The rows' labels, parsed once.
+const std::vector<ParsedRow>& ParsedRows()
+{
+    static const std::vector<ParsedRow> sRows = [] {
+        std::vector<ParsedRow> rows;
+        for (const OperationalPatternRow& row : OperationalPatternTable::kRows)
+            rows.push_back({{MXF::SDK::Types::UniversalLabel(std::string(row.label))}, &row});
+        return rows;
+    }();
+    return sRows;
+}
+
+}  // namespace
+
 const OperationalPatternRow* OperationalPatternTable::Find(std::u16string_view label)
 {
-    for (const OperationalPatternRow& row : kRows) {
-        if (SameLabelText(label, row.label))
-            return &row;
+    // Only the library's own text form names a label here.
+    std::string text;
+    for (const char16_t c : label) {
+        if (c >= 0x80)
+            return nullptr;
+        text.push_back(static_cast<char>(c));
     }
-    return nullptr;
+    MXF::SDK::Types::UniversalLabel parsed;
+    if (!MXF::SDK::Types::UniversalLabel::fromString(text, parsed) || parsed.toString(0) != text)
+        return nullptr;
+    return Find(parsed);
 }
 
 const OperationalPatternRow* OperationalPatternTable::Find(const MXF::SDK::Types::UniversalLabel& label)
 {
-    const std::string text = label.toString(0);
-    return Find(std::u16string(text.begin(), text.end()));
+    const ParsedRow* found = MXF::SDK::Types::findRow(label, ParsedRows());
+    return found ? found->mRow : nullptr;
 }
 
 std::u16string GetOperationalPatternDescription(std::u16string_view label)

@@ -2,18 +2,11 @@
 
 namespace Vexilo {
 
-void TraceCaughtException(TraceSite& site, const char* operation, const MXF::SDK::Exceptions::BaseException& error)
-{
-    if (site.Enabled())
-        TraceLine(site) << "Vexilo caught the following exception during " << operation << "(): " << error.message()
-                        << TraceEnd;
-}
-
-void TraceCaughtException(TraceSite& site, const char* operation, const std::exception& error)
+void TraceCaughtException(TraceSite& site, const char* operation, const std::exception& error, std::string_view detail)
 {
     if (site.Enabled())
         TraceLine(site) << "Vexilo caught the following exception during " << operation << "(): " << error.what()
-                        << TraceEnd;
+                        << detail << TraceEnd;
 }
 
 void TraceUnknownException(TraceSite& site, const char* operation)

@@ -1,17 +1,18 @@
 #pragma once
 #include <exception>
+#include <string_view>
 
-#include "MXF/SDK/Exceptions/Exceptions.h"
 #include "host/services/TraceLine.h"
 
 namespace Vexilo {
 
-// The traces of a catch site: "Vexilo caught the following exception during
-// OPERATION(): " with the exception's text (the MXF library's wide message as
-// UTF-8, or what() of a standard exception), or "Vexilo caught an unknown
-// exception during OPERATION()". Each catch site passes its own trace site.
-void TraceCaughtException(TraceSite& site, const char* operation, const MXF::SDK::Exceptions::BaseException& error);
-void TraceCaughtException(TraceSite& site, const char* operation, const std::exception& error);
+// The one trace of a caught exception: "Vexilo caught the following exception
+// during OPERATION(): " with the exception's text (what(): UTF-8, which the MXF
+// library's exceptions give too) and DETAIL after it, or "Vexilo caught an
+// unknown exception during OPERATION()". Each catch site passes its own trace
+// site. A catch that deliberately drops an exception names none and says why.
+void TraceCaughtException(TraceSite& site, const char* operation, const std::exception& error,
+                          std::string_view detail = {});
 void TraceUnknownException(TraceSite& site, const char* operation);
 
 }  // namespace Vexilo

@@ -2,20 +2,12 @@
 
 #include "EssenceStream.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/KLV/Keys.h"
 
 namespace MXF {
 namespace SDK {
 namespace MXFIO {
-
-namespace {
-
-std::uint32_t lastFour(const Types::UniversalLabel& key)
-{
-    return (std::uint32_t(key[12]) << 24) | (std::uint32_t(key[13]) << 16) | (std::uint32_t(key[14]) << 8) | key[15];
-}
-
-}  // namespace
 
 ClipWrappedElementReader::~ClipWrappedElementReader() = default;
 
@@ -46,7 +38,8 @@ bool ClipWrappedElementReader::findClip()
             const bool truncated = packet->isTruncated();
             offset = packet->endAbsoluteOffset();
             if (KLV::isEssence(packet->key())) {
-                if (mTrack.trackNumber != 0 && lastFour(packet->key()) == mTrack.trackNumber) {
+                if (mTrack.trackNumber != 0 &&
+                    GenericContainer::readElementKey(packet->key()).trackNumber == mTrack.trackNumber) {
                     mClip = std::move(packet);
                     return true;
                 }

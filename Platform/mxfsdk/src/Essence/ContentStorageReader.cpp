@@ -11,6 +11,7 @@
 #include "MXF/SDK/Metadata/Structural/SoundDescriptors.h"
 #include "MXF/SDK/Metadata/Structural/Tracks.h"
 #include "MXF/SDK/MXFIO/Reader.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 
 namespace MXF {
 namespace SDK {
@@ -71,11 +72,11 @@ ContentStorageReader::~ContentStorageReader() = default;
 EssenceTrack::Kind ContentStorageReader::kindOf(const Structural::GenericTrack& track)
 {
     if (const Types::UniversalLabel* dd = dataDefinitionOf(track)) {
-        if (dd->equalsIgnoringVersion(Structural::DataDefinitionULs::picture))
+        if (Types::matches(*dd, Structural::DataDefinitionULs::picture))
             return EssenceTrack::Kind::Picture;
-        if (dd->equalsIgnoringVersion(Structural::DataDefinitionULs::audio))
+        if (Types::matches(*dd, Structural::DataDefinitionULs::audio))
             return EssenceTrack::Kind::Sound;
-        if (dd->equalsIgnoringVersion(Structural::DataDefinitionULs::data))
+        if (Types::matches(*dd, Structural::DataDefinitionULs::data))
             return EssenceTrack::Kind::Data;
     }
     const std::uint32_t number = track.trackNumber() ? *track.trackNumber() : 0;

@@ -5,6 +5,7 @@
 
 #include "EssenceStream.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/Packs/PartitionPack.h"
 
@@ -14,17 +15,9 @@ namespace MXFIO {
 
 namespace {
 
-// Item types of byte 12 of an essence key, generic container and SDTI-CP alike.
-bool isPictureItem(std::uint8_t b) { return b == 0x15 || b == 0x05 || b == 0x18; }
-bool isSoundItem(std::uint8_t b) { return b == 0x16 || b == 0x06; }
-bool isDataItem(std::uint8_t b) { return b == 0x17 || b == 0x07; }
+using GenericContainer::readElementKey;
 
 bool isPackageItem(const Types::UniversalLabel& key) { return KLV::isEssence(key) || KLV::isSystemItem(key); }
-
-std::uint32_t lastFour(const Types::UniversalLabel& key)
-{
-    return (std::uint32_t(key[12]) << 24) | (std::uint32_t(key[13]) << 16) | (std::uint32_t(key[14]) << 8) | key[15];
-}
 
 }  // namespace
 
@@ -118,29 +111,31 @@ bool FrameWrappedElementReader::resolveKey()
         // The k-th distinct sound element number belongs to the k-th sound track.
         std::set<std::uint8_t> numbers;
         for (const auto& k : keys)
-            if (KLV::isEssence(k) && isSoundItem(k[12]))
-                numbers.insert(k[15]);
+            if (KLV::isEssence(k) && readElementKey(k).isSound())
+                numbers.insert(readElementKey(k).elementNumber);
         if (mTrack.soundOrdinal < numbers.size()) {
             const std::uint8_t number = *std::next(numbers.begin(), mTrack.soundOrdinal);
             for (std::size_t i = 0; i < keys.size() && !chosen; ++i)
-                if (KLV::isEssence(keys[i]) && isSoundItem(keys[i][12]) && keys[i][15] == number) {
+                if (KLV::isEssence(keys[i]) && readElementKey(keys[i]).isSound() &&
+                    readElementKey(keys[i]).elementNumber == number) {
                     chosen = &keys[i];
                     chosenIndex = i;
                 }
         }
     }
     for (std::size_t i = 0; i < keys.size() && !chosen; ++i)
-        if (KLV::isEssence(keys[i]) && lastFour(keys[i]) == mTrack.trackNumber && mTrack.trackNumber != 0) {
+        if (KLV::isEssence(keys[i]) && readElementKey(keys[i]).trackNumber == mTrack.trackNumber &&
+            mTrack.trackNumber != 0) {
             chosen = &keys[i];
             chosenIndex = i;
         }
     if (!chosen) {
         // A track number that names no element: the first element of the track's kind.
         for (std::size_t i = 0; i < keys.size() && !chosen; ++i) {
-            const std::uint8_t item = keys[i][12];
-            const bool kindMatches = (mTrack.kind == EssenceTrack::Kind::Picture && isPictureItem(item)) ||
-                                     (mTrack.kind == EssenceTrack::Kind::Sound && isSoundItem(item)) ||
-                                     (mTrack.kind == EssenceTrack::Kind::Data && isDataItem(item));
+            const GenericContainer::ElementKey element = readElementKey(keys[i]);
+            const bool kindMatches = (mTrack.kind == EssenceTrack::Kind::Picture && element.isPicture()) ||
+                                     (mTrack.kind == EssenceTrack::Kind::Sound && element.isSound()) ||
+                                     (mTrack.kind == EssenceTrack::Kind::Data && element.isData());
             if (KLV::isEssence(keys[i]) && kindMatches) {
                 chosen = &keys[i];
                 chosenIndex = i;
@@ -149,12 +144,10 @@ bool FrameWrappedElementReader::resolveKey()
     }
     if (!chosen) {
         // Not in the first package (sparse data): match the track number exactly.
-        for (int b = 0; b < 4; ++b)
-            mElementBytes[b] = static_cast<std::uint8_t>(mTrack.trackNumber >> (24 - 8 * b));
+        mElementTrackNumber = mTrack.trackNumber;
         mFirstElementSize = 0;
     } else {
-        for (int b = 0; b < 4; ++b)
-            mElementBytes[b] = (*chosen)[12 + b];
+        mElementTrackNumber = readElementKey(*chosen).trackNumber;
         mFirstElementSize = sizes[chosenIndex];
     }
     mKeyResolved = true;
@@ -163,8 +156,7 @@ bool FrameWrappedElementReader::resolveKey()
 
 bool FrameWrappedElementReader::matches(const Types::UniversalLabel& key) const
 {
-    return KLV::isEssence(key) && key[12] == mElementBytes[0] && key[13] == mElementBytes[1] &&
-           key[14] == mElementBytes[2] && key[15] == mElementBytes[3];
+    return KLV::isEssence(key) && readElementKey(key).trackNumber == mElementTrackNumber;
 }
 
 bool FrameWrappedElementReader::elementStreamOffset(std::uint64_t editUnit, std::size_t delta,

@@ -1,5 +1,7 @@
 #include "MXF/SDK/GenericContainer/RP224UniversalLabels.h"
 
+#include "MXF/SDK/Types/LabelMatch.h"
+
 namespace MXF {
 namespace SDK {
 namespace GenericContainer {
@@ -60,7 +62,7 @@ std::pair<std::uint32_t, std::uint32_t> essenceContainerInfo(const Types::Univer
 {
     static const Types::UniversalLabel kPrefix{0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, 0x00,
                                                0x0d, 0x01, 0x03, 0x01, 0x02, 0x00, 0x00, 0x00};
-    if (!label.hasPrefix(kPrefix, 13))
+    if (!Types::matches(label, kPrefix, 13))
         return {kUnknownKind, kOtherWrapping};
     for (const auto& m : kMappings) {
         if (m.mappingByte != label[13])

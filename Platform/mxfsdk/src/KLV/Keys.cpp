@@ -1,5 +1,7 @@
 #include "MXF/SDK/KLV/Keys.h"
 
+#include "MXF/SDK/Types/LabelMatch.h"
+
 namespace MXF {
 namespace SDK {
 namespace KLV {
@@ -46,7 +48,7 @@ bool isSystemItem(const Types::UniversalLabel& key)
            key[11] == 0x01 && (key[12] == 0x04 || key[12] == 0x14);
 }
 
-bool isIndexTableSegment(const Types::UniversalLabel& key) { return key.equalsIgnoringVersion(Keys::kIndexTableSegment); }
+bool isIndexTableSegment(const Types::UniversalLabel& key) { return Types::matches(key, Keys::kIndexTableSegment); }
 
 bool isMetadataSet(const Types::UniversalLabel& key)
 {
@@ -57,7 +59,7 @@ bool isMetadataSet(const Types::UniversalLabel& key)
 bool isFill(const Types::UniversalLabel& key)
 {
     // Version byte 01 (the 2004 edition's value) and 02 are both in use.
-    return key.equalsIgnoringVersion(Keys::kFill);
+    return Types::matches(key, Keys::kFill);
 }
 
 }  // namespace KLV

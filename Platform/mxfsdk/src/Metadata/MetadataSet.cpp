@@ -4,7 +4,8 @@
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/Metadata/PartitionMetadata.h"
-#include "MetaMetadata/StandardModel.h"
+#include "MXF/SDK/Types/LabelMatch.h"
+#include "MXF/SDK/MetaMetadata/StandardModel.h"
 
 namespace MXF {
 namespace SDK {
@@ -39,7 +40,7 @@ const Types::UUID* MetadataSet::instanceUID() const
 const Property* MetadataSet::findProperty(const Types::UniversalLabel& ul) const
 {
     for (const auto& p : mProperties) {
-        if (!p.ul.isNull() && p.ul.equalsIgnoringVersion(ul))
+        if (!p.ul.isNull() && Types::matches(p.ul, ul))
             return &p;
     }
     return nullptr;
@@ -109,7 +110,7 @@ void MetadataSet::setProperty(const Types::UniversalLabel& ul, const PropertyVal
 bool MetadataSet::removeProperty(const Types::UniversalLabel& ul)
 {
     auto it = std::find_if(mProperties.begin(), mProperties.end(),
-                           [&](const Property& p) { return !p.ul.isNull() && p.ul.equalsIgnoringVersion(ul); });
+                           [&](const Property& p) { return !p.ul.isNull() && Types::matches(p.ul, ul); });
     if (it == mProperties.end())
         return false;
     mProperties.erase(it);

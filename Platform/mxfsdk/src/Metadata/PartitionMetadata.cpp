@@ -5,7 +5,8 @@
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/KLV/Writing.h"
 #include "MXF/SDK/Metadata/LocalSet.h"
-#include "MetaMetadata/StandardModel.h"
+#include "MXF/SDK/Types/LabelMatch.h"
+#include "MXF/SDK/MetaMetadata/StandardModel.h"
 #include "Metadata/SetFactory.h"
 
 namespace MXF {
@@ -63,7 +64,7 @@ std::vector<MetadataSet*> PartitionMetadata::find(const Types::UniversalLabel& k
 {
     std::vector<MetadataSet*> out;
     for (const auto& set : mSets) {
-        if (set->key().equalsIgnoringVersion(key))
+        if (Types::matches(set->key(), key))
             out.push_back(set.get());
     }
     return out;

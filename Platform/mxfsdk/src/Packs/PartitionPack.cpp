@@ -4,6 +4,7 @@
 #include "MXF/SDK/KLV/ByteReader.h"
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/KLV/Writing.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 
 namespace MXF {
 namespace SDK {
@@ -18,7 +19,7 @@ constexpr std::uint64_t kMaxPackValue = 88 + 16 * 4096;
 
 bool isPartitionPack(const Types::UniversalLabel& key)
 {
-    if (!key.hasPrefix(KLV::Keys::kPartitionPackPrefix, 13))
+    if (!Types::matches(key, KLV::Keys::kPartitionPackPrefix, 13))
         return false;
     const std::uint8_t kind = key[13];
     const std::uint8_t status = key[14];

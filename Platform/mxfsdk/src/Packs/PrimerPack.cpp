@@ -4,12 +4,13 @@
 #include "MXF/SDK/KLV/ByteReader.h"
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/KLV/Writing.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 
 namespace MXF {
 namespace SDK {
 namespace Packs {
 
-bool isPrimerPack(const Types::UniversalLabel& key) { return key.equalsIgnoringVersion(KLV::Keys::kPrimerPack); }
+bool isPrimerPack(const Types::UniversalLabel& key) { return Types::matches(key, KLV::Keys::kPrimerPack); }
 
 PrimerPack::PrimerPack() = default;
 

@@ -7,6 +7,7 @@
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/KLV/Reader.h"
 #include "MXF/SDK/KLV/Writing.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 
 namespace MXF {
 namespace SDK {
@@ -22,7 +23,7 @@ bool ByOffset(const RandomIndexPack::Entry& e, std::uint64_t offset) { return e.
 
 bool isRandomIndexPack(const Types::UniversalLabel& key)
 {
-    return key.equalsIgnoringVersion(KLV::Keys::kRandomIndexPack);
+    return Types::matches(key, KLV::Keys::kRandomIndexPack);
 }
 
 RandomIndexPack::RandomIndexPack() = default;

@@ -47,17 +47,6 @@ std::string UniversalLabel::toString(int encoding) const
     return std::string();
 }
 
-bool UniversalLabel::equalsIgnoringVersion(const UniversalLabel& other) const { return hasPrefix(other, 16); }
-
-bool UniversalLabel::hasPrefix(const UniversalLabel& prefix, std::size_t count) const
-{
-    for (std::size_t i = 0; i < count && i < 16; ++i) {
-        if (i != 7 && mBytes[i] != prefix.mBytes[i])
-            return false;
-    }
-    return true;
-}
-
 bool UniversalLabel::isSMPTELabel() const
 {
     return mBytes[0] == 0x06 && mBytes[1] == 0x0e && mBytes[2] == 0x2b && mBytes[3] == 0x34;

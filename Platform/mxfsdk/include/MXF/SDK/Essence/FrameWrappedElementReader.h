@@ -48,7 +48,7 @@ private:
     bool mScanStarted = false;
     bool mScanEnded = false;
     bool mKeyResolved = false;
-    std::uint8_t mElementBytes[4] = {0, 0, 0, 0};  // bytes 12..15 of the element key
+    std::uint32_t mElementTrackNumber = 0;  // the element bytes of the element key as one number
     std::uint64_t mFirstElementSize = 0;
     // The delta entry of the track's element (-1: not known, -2: none fits).
     int mDelta = -1;

@@ -12,8 +12,8 @@ namespace Types {
 
 // A 16-byte SMPTE Universal Label (also used for any 16-byte key or AUID).
 // Equality is exact over all 16 bytes, the registry version byte (index 7)
-// included; code that must match labels across register versions masks that
-// byte itself (equalsIgnoringVersion).
+// included; code that must match labels across register versions uses
+// Types::matches (LabelMatch.h).
 class MXFSDK_API UniversalLabel : public ByteArrayValue<16> {
 public:
     UniversalLabel() = default;
@@ -29,9 +29,6 @@ public:
     // Answers false instead of throwing.
     static bool fromString(const std::string& text, UniversalLabel& out);
 
-    bool equalsIgnoringVersion(const UniversalLabel& other) const;
-    // The first `count` bytes are the same, the version byte excepted.
-    bool hasPrefix(const UniversalLabel& prefix, std::size_t count) const;
     bool isSMPTELabel() const;  // starts 06.0e.2b.34
 };
 

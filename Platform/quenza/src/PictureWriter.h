@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "FFmpeg.h"
+#include "Quenza/PictureBuffer.h"
+
+namespace Quenza {
+
+// How a decoded picture is placed into the host's picture.
+struct WriteOptions {
+    // Decoded rows dropped at the top before the picture is placed.
+    std::uint32_t cropTop = 0;
+    // The stream's samples use the full range (the stream's own flag counts too).
+    bool fullRange = false;
+    // For RGB pictures kept as coded: byte i holds the host slot (B 0, G 1, R 2,
+    // A 3) of coded component i. Unset: components in their RGB(A) meaning.
+    bool hasComponentOrder = false;
+    std::uint32_t componentOrder = 0;
+};
+
+// Fills a host picture from a decoded frame. Where the host format keeps the
+// frame's sampling and bit depth, the samples are copied unchanged (a frame of
+// the destination's width gives the rows the destination has room for; rows
+// beyond the frame's are black). Otherwise the frame is converted with swscale
+// (bicubic) under the stream's colour matrix and range, scaling when the widths
+// differ. One writer serves one decoder; it keeps its scaler and scratch frames.
+class PictureWriter {
+public:
+    // Status 0, or kStatusInvalidArgument / kStatusUnsupported / kStatusOutOfMemory.
+    std::int32_t Write(const AVFrame& frame, const PictureBuffer& destination, const WriteOptions& options);
+
+private:
+    std::int32_t Convert(const AVFrame& frame, const PictureBuffer& destination, const WriteOptions& options);
+
+    SwsContext* mScaler = nullptr;  // reused through sws_getCachedContext
+    FramePtr mScratch;
+    std::vector<std::uint16_t> mRows;
+
+public:
+    PictureWriter() = default;
+    ~PictureWriter();
+    PictureWriter(const PictureWriter&) = delete;
+    PictureWriter& operator=(const PictureWriter&) = delete;
+};
+
+}  // namespace Quenza

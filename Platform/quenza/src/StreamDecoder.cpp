@@ -1,0 +1,432 @@
+#include "Quenza/StreamDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <set>
+
+#include "BitstreamDecoder.h"
+#include "NalUnits.h"
+#include "PictureWriter.h"
+#include "Quenza/CodecFactory.h"
+
+namespace Quenza {
+
+namespace {
+
+constexpr std::uint32_t kMPEG2 = FourCC("mpg2");
+constexpr std::uint32_t kH264 = FourCC("avc ");
+constexpr std::uint32_t kMPEG4 = FourCC("mpg4");
+
+// Pictures decoded ahead of the one asked for in stored order, before that one
+// counts as lost: more than any decoder holds back for reordering.
+constexpr std::size_t kMaxHeldPictures = 16;
+
+// Whether the bytes hold the stream's sequence-level header.
+bool HoldsSequenceHeader(std::uint32_t tag, const std::uint8_t* data, std::size_t size)
+{
+    for (const StartCodeUnit& u : FindStartCodeUnits(data, size)) {
+        if (u.payload >= u.end)
+            continue;
+        const std::uint8_t code = data[u.payload];
+        if ((tag == kMPEG2 && code == 0xB3) || (tag == kH264 && (code & 0x1F) == 7) ||
+            (tag == kMPEG4 && code >= 0x20 && code <= 0x2F))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+struct StreamDecoder::State {
+    std::uint32_t tag = 0;
+    std::int32_t id = 0;
+    std::uint64_t generation = 0;
+    std::unique_ptr<BitstreamDecoder> codec;
+    std::int32_t chromaFormat = 0;
+    bool spoofing = false;
+
+    std::shared_ptr<brellcore::utility::RecycledMemory> buffer;
+    const std::uint8_t* data = nullptr;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+    std::vector<std::uint8_t> spsData;
+
+    std::vector<CodedPicture> pictures;
+    std::vector<std::int32_t> gopOfPicture;  // GOP headers up to and including each picture
+    bool split = false;
+    bool prefixHeaders = false;  // the first packet gets the kept headers in front
+    std::size_t nextInput = 0;
+    bool draining = false;
+    bool finished = false;
+    std::set<std::int64_t> failed;  // pictures the codec refused
+
+    std::deque<FramePtr> displayQueue;         // without spoofing: in output order
+    std::map<std::int64_t, FramePtr> held;     // with spoofing: by stored position
+    std::int64_t nextStored = 0;
+    std::int32_t lastGOP = -1;
+    std::int32_t lastIndex = -1;
+    FramePtr lastPicture;  // repeated for an MPEG-4 VOP that gave no picture
+
+    PictureBuffer destination;
+    bool hasDestination = false;
+    PictureWriter writer;
+    FramePtr frame;
+    PacketPtr packet;
+    std::vector<std::uint8_t> input;
+
+    void ResetBuffer()
+    {
+        pictures.clear();
+        gopOfPicture.clear();
+        split = false;
+        prefixHeaders = false;
+        nextInput = 0;
+        draining = finished = false;
+        failed.clear();
+        displayQueue.clear();
+        held.clear();
+        nextStored = 0;
+        lastGOP = lastIndex = -1;
+        lastPicture.reset();
+    }
+
+    void Split()
+    {
+        if (split)
+            return;
+        split = true;
+        pictures = codec->Split(data, size);
+        std::int32_t gop = 0;
+        gopOfPicture.reserve(pictures.size());
+        for (const CodedPicture& p : pictures) {
+            gop += p.gopHeader ? 1 : 0;
+            gopOfPicture.push_back(gop);
+        }
+    }
+
+    // Sends the next picture, or the end of the buffer once all are sent.
+    bool SendNext()
+    {
+        AVCodecContext* context = codec->Context();
+        if (nextInput < pictures.size()) {
+            const CodedPicture& p = pictures[nextInput];
+            const std::vector<std::uint8_t>& headers = codec->Headers();
+            const std::size_t prefix = prefixHeaders && nextInput == 0 ? headers.size() : 0;
+            const std::size_t bytes = p.end - p.begin;
+            if (bytes + prefix > std::size_t(INT32_MAX) - AV_INPUT_BUFFER_PADDING_SIZE) {
+                failed.insert(static_cast<std::int64_t>(nextInput++));
+                return true;
+            }
+            input.resize(prefix + bytes + AV_INPUT_BUFFER_PADDING_SIZE);
+            if (prefix)
+                std::memcpy(input.data(), headers.data(), prefix);
+            std::memcpy(input.data() + prefix, data + p.begin, bytes);
+            std::memset(input.data() + prefix + bytes, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+            FF().av_packet_unref(packet.get());
+            packet->data = input.data();
+            packet->size = static_cast<int>(prefix + bytes);
+            packet->pts = static_cast<std::int64_t>(nextInput);
+            packet->dts = AV_NOPTS_VALUE;
+            const int sent = FF().avcodec_send_packet(context, packet.get());
+            packet->data = nullptr;
+            packet->size = 0;
+            if (sent == AVERROR(EAGAIN))
+                return true;  // output first; the same picture goes again
+            if (sent < 0)
+                failed.insert(static_cast<std::int64_t>(nextInput));
+            ++nextInput;
+            return true;
+        }
+        if (!draining) {
+            draining = true;
+            FF().avcodec_send_packet(context, nullptr);
+            return true;
+        }
+        return false;
+    }
+
+    // Decodes until one more picture comes out; false when the buffer is done.
+    bool Produce()
+    {
+        if (finished || !codec->Context())
+            return false;
+        for (;;) {
+            FramePtr out = NewFrame();
+            if (!out)
+                return false;
+            const int got = FF().avcodec_receive_frame(codec->Context(), out.get());
+            if (got == 0) {
+                const std::int64_t at = out->pts;
+                if (!spoofing)
+                    displayQueue.push_back(std::move(out));
+                else if (at >= nextStored && at < static_cast<std::int64_t>(pictures.size()))
+                    held[at] = std::move(out);
+                return true;
+            }
+            if (got != AVERROR(EAGAIN) || !SendNext()) {
+                finished = true;
+                return false;
+            }
+        }
+    }
+
+    // The next picture for GetNextPicture; null when there is none. `index` is
+    // its stored position.
+    FramePtr NextFrame(std::int64_t& index, bool& repeated)
+    {
+        repeated = false;
+        if (!spoofing) {
+            if (displayQueue.empty())
+                Produce();
+            if (displayQueue.empty())
+                return nullptr;
+            FramePtr f = std::move(displayQueue.front());
+            displayQueue.pop_front();
+            index = f->pts;
+            return f;
+        }
+        if (nextStored >= static_cast<std::int64_t>(pictures.size()))
+            return nullptr;
+        const std::int64_t want = nextStored;
+        for (;;) {
+            auto it = held.find(want);
+            if (it != held.end()) {
+                FramePtr f = std::move(it->second);
+                held.erase(it);
+                ++nextStored;
+                index = want;
+                return f;
+            }
+            const bool lost = failed.count(want) || finished || held.size() > kMaxHeldPictures;
+            if (lost) {
+                ++nextStored;
+                index = want;
+                // An MPEG-4 VOP that was accepted but gave no picture is not coded:
+                // it shows the picture before it again.
+                if (tag == kMPEG4 && !failed.count(want) && lastPicture) {
+                    FramePtr again = NewFrame();
+                    if (again && FF().av_frame_ref(again.get(), lastPicture.get()) == 0) {
+                        repeated = true;
+                        return again;
+                    }
+                }
+                return nullptr;
+            }
+            Produce();
+        }
+    }
+};
+
+std::shared_ptr<StreamDecoder> StreamDecoder::Create(std::uint32_t codecTag, std::uint32_t cacheImporterID)
+{
+    if (codecTag != kMPEG2 && codecTag != kH264 && codecTag != kMPEG4)
+        return nullptr;
+    const std::int32_t id = static_cast<std::int32_t>(cacheImporterID);
+    std::uint64_t generation = 0;
+    std::unique_ptr<BitstreamDecoder> codec = DecoderPool::Instance().Take(id, codecTag, generation);
+    if (!codec)
+        return nullptr;
+    std::shared_ptr<StreamDecoder> decoder(new StreamDecoder(codecTag, cacheImporterID, std::move(codec)));
+    decoder->mState->generation = generation;
+    return decoder;
+}
+
+void StreamDecoder::PurgePoolByID(std::int32_t cacheImporterID) { DecoderPool::Instance().Purge(cacheImporterID); }
+
+std::size_t StreamDecoder::PooledCount(std::int32_t cacheImporterID)
+{
+    return DecoderPool::Instance().IdleCount(cacheImporterID);
+}
+
+StreamDecoder::StreamDecoder(std::uint32_t codecTag, std::uint32_t cacheImporterID,
+                             std::unique_ptr<BitstreamDecoder> codec)
+    : mState(std::make_unique<State>())
+{
+    mState->tag = codecTag;
+    mState->id = static_cast<std::int32_t>(cacheImporterID);
+    mState->codec = std::move(codec);
+    mState->spoofing = codecTag != kMPEG2;
+    mState->chromaFormat = codecTag == kH264 ? 2 : (codecTag == kMPEG4 ? 2 : 1);
+}
+
+StreamDecoder::~StreamDecoder()
+{
+    mState->ResetBuffer();
+    DecoderPool::Instance().Give(mState->id, mState->generation, std::move(mState->codec));
+}
+
+std::uint32_t StreamDecoder::GetCodecTag() const { return mState->tag; }
+
+void StreamDecoder::SetChromaFormat(std::int32_t chromaFormat) { mState->chromaFormat = chromaFormat; }
+
+void StreamDecoder::SetUseFrameSpoofing(bool on) { mState->spoofing = on; }
+
+void StreamDecoder::SetCompressedBuffer(std::shared_ptr<brellcore::utility::RecycledMemory> buffer)
+{
+    State& s = *mState;
+    s.buffer = std::move(buffer);
+    s.data = s.buffer ? s.buffer->Buffer() : nullptr;
+    s.capacity = s.data ? s.buffer->Size() : 0;
+    s.size = std::min(s.size, s.capacity);
+    s.ResetBuffer();
+}
+
+void StreamDecoder::SetCompressedBuffer(const std::uint8_t* data, std::size_t size)
+{
+    State& s = *mState;
+    s.buffer.reset();
+    s.data = data;
+    s.capacity = data ? size : 0;
+    s.size = s.capacity;
+    s.ResetBuffer();
+}
+
+void StreamDecoder::SetInfo(std::uint64_t size)
+{
+    State& s = *mState;
+    s.size = static_cast<std::size_t>(std::min<std::uint64_t>(size, s.capacity));
+    s.ResetBuffer();
+}
+
+void StreamDecoder::FlushCache()
+{
+    mState->codec->Flush();
+    mState->ResetBuffer();
+}
+
+void StreamDecoder::SetSPSData(const std::uint8_t* data, std::size_t size)
+{
+    if (data && size)
+        mState->spsData.assign(data, data + size);
+    else
+        mState->spsData.clear();
+}
+
+bool StreamDecoder::FindSequenceHeader()
+{
+    State& s = *mState;
+    if (s.data && s.size && HoldsSequenceHeader(s.tag, s.data, s.size))
+        return true;
+    if (!s.spsData.empty() && HoldsSequenceHeader(s.tag, s.spsData.data(), s.spsData.size()))
+        return true;
+    return !s.codec->Headers().empty();
+}
+
+bool StreamDecoder::ProcessSequenceHeader()
+{
+    State& s = *mState;
+    if (!s.data || !s.size)
+        return false;
+    s.Split();
+    if (s.pictures.empty())
+        return false;
+
+    // Keep the stream's headers for buffers that come without them.
+    std::vector<std::uint8_t>& headers = s.codec->Headers();
+    const CodedPicture& first = s.pictures.front();
+    const std::uint8_t* firstBytes = s.data + first.begin;
+    const std::size_t firstSize = first.end - first.begin;
+    const bool own = HoldsSequenceHeader(s.tag, firstBytes, firstSize);
+    if (s.tag == kH264 && own) {
+        headers = ExtractParameterSets(firstBytes, firstSize);
+    } else if (s.tag == kMPEG4) {
+        if (own)
+            headers = FindMPEG4Headers(firstBytes, firstSize);
+        else if (!s.spsData.empty() && headers.empty())
+            headers = FindMPEG4Headers(s.spsData.data(), s.spsData.size());
+    } else if (s.tag == kMPEG2 && own) {
+        headers = FindMPEG2SequenceHeader(firstBytes, firstSize);
+    }
+    if (!own && headers.empty())
+        return false;
+
+    const bool fresh = !s.codec->Context();
+    if (!s.codec->Open())
+        return false;
+    if (!s.packet)
+        s.packet.reset(FF().av_packet_alloc());
+    if (!s.packet)
+        return false;
+    s.prefixHeaders = !own && fresh;
+
+    // The first picture tells the codec the picture size (a pooled codec may
+    // still hold the size of an earlier stream).
+    AVCodecContext* context = s.codec->Context();
+    if (s.nextInput == 0)
+        s.SendNext();
+    return context->width > 0 && context->height > 0;
+}
+
+std::uint32_t StreamDecoder::GetWidth() const
+{
+    const AVCodecContext* c = mState->codec->Context();
+    return c && c->width > 0 ? static_cast<std::uint32_t>(c->width) : 0;
+}
+
+std::uint32_t StreamDecoder::GetHeight() const
+{
+    const AVCodecContext* c = mState->codec->Context();
+    return c && c->height > 0 ? static_cast<std::uint32_t>(c->height) : 0;
+}
+
+bool StreamDecoder::SetDestinationBuffer(const PictureBuffer& destination)
+{
+    mState->hasDestination = IsUsablePicture(destination);
+    mState->destination = destination;
+    return mState->hasDestination;
+}
+
+bool StreamDecoder::SetDestinationBuffer(std::uint32_t pixelFormat, std::uint32_t width, std::uint32_t height,
+                                         std::uint8_t* const planes[3], const std::int32_t rowBytes[3])
+{
+    return SetDestinationBuffer(MakePlanarPicture(pixelFormat, width, height, planes, rowBytes));
+}
+
+bool StreamDecoder::SetDestinationBuffer(std::uint32_t pixelFormat, std::uint32_t width, std::uint32_t height,
+                                         std::uint8_t* pixels, std::int32_t rowBytes)
+{
+    return SetDestinationBuffer(MakePackedPicture(pixelFormat, width, height, pixels, rowBytes));
+}
+
+bool StreamDecoder::GetNextPicture(std::int32_t& temporalReference, std::int32_t& newGOP)
+{
+    State& s = *mState;
+    temporalReference = 0;
+    newGOP = 0;
+    if (!s.split || !s.codec->Context())
+        return false;
+    std::int64_t index = -1;
+    bool repeated = false;
+    FramePtr frame = s.NextFrame(index, repeated);
+    if (!frame)
+        return false;
+    if (index < 0 || index >= static_cast<std::int64_t>(s.pictures.size()))
+        return false;  // a picture of no packet of this buffer
+
+    s.lastIndex = static_cast<std::int32_t>(index);
+    if (s.tag == kMPEG2 && !s.spoofing) {
+        temporalReference = s.pictures[index].temporalReference;
+        const std::int32_t gop = s.gopOfPicture[index];
+        newGOP = gop != s.lastGOP ? 1 : 0;
+        s.lastGOP = gop;
+    } else {
+        temporalReference = static_cast<std::int32_t>(index);
+        newGOP = index == 0 ? 1 : 0;
+    }
+    if (s.tag == kMPEG4 && !repeated) {
+        s.lastPicture = NewFrame();
+        if (s.lastPicture && FF().av_frame_ref(s.lastPicture.get(), frame.get()) < 0)
+            s.lastPicture.reset();
+    }
+    if (!s.hasDestination)
+        return false;
+    WriteOptions options;
+    options.fullRange = s.tag == kH264 && s.chromaFormat == 100;
+    return s.writer.Write(*frame, s.destination, options) == 0;
+}
+
+std::int32_t StreamDecoder::GetLastPictureIndex() const { return mState->lastIndex; }
+
+}  // namespace Quenza
