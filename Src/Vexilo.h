@@ -51,6 +51,8 @@ public:
                                          std::uint32_t frames, std::uint8_t* buffer, std::uint32_t& framesRead);
     // Selector 46: 5 while no decoder state can be prepared.
     std::int32_t OnCreateAsyncImporter(std::intptr_t param1);
+    // Selector 47: one frame now. 0, 5 or 28.
+    std::int32_t OnGetSourceVideo(std::intptr_t param1, std::intptr_t param2);
 
     // Makes the clip's decoder state on the first frame request; true when the
     // object has one afterwards.

@@ -241,6 +241,18 @@ public:
     std::shared_ptr<CompleteFrameWalk> GetFrameWalk() const;
     void SetFrameWalk(std::shared_ptr<CompleteFrameWalk> walk);
 
+    // One decoded frame of long-GOP essence for a synchronous caller: the first
+    // caller of a frame decodes its GOP, later callers wait (2000 ms at most) for
+    // the decoder that has the frame. The host frame buffer from the frame cache,
+    // which the caller owns, or null when the frame is not in the cache
+    // afterwards. Defined with the GOP decoder.
+    void* DecodeGOPForFrame(std::int32_t frame, const std::uint32_t* size, std::uint32_t cacheImporterID,
+                            const std::shared_ptr<MediaFileDescriptor>& self,
+                            const std::shared_ptr<EssenceDescriptor>& essenceDescriptor);
+    // Waits at a gate: 0 when it let the caller through within the timeout,
+    // 0x200f0002 otherwise.
+    static std::uint32_t PassThroughGate(brellcore::threads::Gate& gate, int milliseconds);
+
     // The read buffer size from "Vexilo.ReadBlockSizeinKB": a multiple of 64 KiB,
     // at least 64 KiB and never more than a data source accepts.
     static std::uint32_t ReadBlockSize();
@@ -308,6 +320,7 @@ private:
     std::unique_ptr<MXF::SDK::MXFIO::ElementReader> mVideoElementReader;
     VideoReaderKind mVideoElementReaderKind = VideoReaderKind::kNone;
     std::map<std::uint32_t, std::shared_ptr<MXF::SDK::MXFIO::ContentStorageReader>> mContentStorageReaders;
+    std::shared_ptr<CompleteFrameWalk> mFrameWalk;
     // The audio element readers, made on first use and dropped by CloseFile;
     // guarded by the lock: the plug-in's own reader serves every row, the library's
     // readers are one per row. The header metadata they point into is held with them.
@@ -326,7 +339,6 @@ private:
     // Scratch of the audio reads (one track's samples, raw AES3 or A-law bytes).
     std::vector<std::uint8_t> mAudioTrackScratch;
     std::vector<std::uint8_t> mAudioCodedScratch;
-    std::shared_ptr<CompleteFrameWalk> mFrameWalk;
 };
 
 using MediaFileDescriptorPtr = std::shared_ptr<MediaFileDescriptor>;

@@ -133,13 +133,10 @@ std::int32_t MediaFileDescriptor::ReadAudio(std::uint64_t, std::int64_t position
         return kNoAudio;
     }
     // Edit units that the index does not reach yet (a file cut short or still being
-    // written, whose index segments come later or never), or that a layout measured
-    // once does not place (edit units of varying size), are read by the library's
+    // written, whose index segments come later or never) are read by the library's
     // readers, which walk the essence that is there.
     const std::uint32_t read = static_cast<std::uint32_t>(samplesRead);
-    const bool ownReader = mAudioElementReaderKind == AudioReaderKind::kIndexBased ||
-                           mAudioElementReaderKind == AudioReaderKind::kClipWrapped;
-    if (result == kAudioRead && read < count && ownReader) {
+    if (result == kAudioRead && read < count && mAudioElementReaderKind == AudioReaderKind::kIndexBased) {
         const std::uint64_t frameBytes = static_cast<std::uint64_t>(BytesPerSample(mAudioInfo)) * mAudioInfo.mChannelCount;
         GetAudioSamplePosition(position + read, editUnit, offset);
         mAudioLibraryReadersOnly = true;
@@ -315,16 +312,22 @@ MXFIO::ElementReader* MediaFileDescriptor::GetAudioElementReader(std::int32_t ro
                 mAudioElementReader = std::make_unique<CustomIndexBasedAudioElementReader>(
                     reader, GetIndexTable(), static_cast<std::uint64_t>(std::max<std::int64_t>(mAudioInfo.mStartOffset, 0)));
                 break;
-            case AudioReaderKind::kClipWrapped:
-                mAudioElementReader = std::make_unique<CustomClipWrappedAudioElementReader>(reader);
+            case AudioReaderKind::kClipWrapped: {
+                // Long-GOP AVC has edit units of different sizes: the library's
+                // readers walk it instead.
+                auto clipWrapped = std::make_unique<CustomClipWrappedAudioElementReader>(reader);
+                if (clipWrapped->LayoutHolds())
+                    mAudioElementReader = std::move(clipWrapped);
                 break;
+            }
             default:
                 mAudioElementReader = std::make_unique<CustomAVCAudioElementReader>(reader, mAudioReadersMetadata);
                 break;
             }
             mAudioElementReaderKind = kind;
         }
-        return mAudioElementReader.get();
+        if (mAudioElementReader)
+            return mAudioElementReader.get();
     }
 
     // The library's reader of the row's track, made once per row.

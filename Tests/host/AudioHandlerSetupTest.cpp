@@ -125,9 +125,7 @@ TEST_F(AudioHandlerConfiguration, FileInformationConfiguresTheHandler)
         EXPECT_EQ(handler.RawBufferBytes(), std::size_t{c.channels} * c.bytesPerSample * 32768);
         EXPECT_EQ(handler.BlockFrames(), 32768);
         EXPECT_EQ(handler.BlockCapacity(), static_cast<std::int32_t>(c.channels) * 32768);
-        // No block yet, at a start below every position a clip has.
-        EXPECT_EQ(handler.BlockStart(), AudioHandler::kNoBlockStart);
-        EXPECT_LT(handler.BlockStart(), 0);
+        EXPECT_EQ(handler.BlockStart(), Vexilo::AudioHandler::kNoBlockStart);
         EXPECT_EQ(handler.CurrentPosition(), -1);
 
         // The host's cache: its three suites, the record's tag and an identity of

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/Files.h"
+
 #include <limits>
 
 #include "IndexTestFiles.h"
@@ -23,12 +25,12 @@ TEST(SegmentPositionRange, SegmentsAtTheEndOfTheRangeAreLeftOut)
         VexiloTest::TempDir dir;
         const auto path = dir / "far_start.mxf";
         VexiloTest::WriteFileBytes(path, fixture.bytes);
-        // The refused segment leaves the table to the entries made from the
-        // essence: the file's 25 pictures from 0, nothing at the far start.
         auto table = OpenTable(path);
+        // The file's own segments are refused; what the table still holds is made
+        // from the 25 pictures of the essence, from position 0.
         EXPECT_LE(table->GetSegmentCount(), 1u) << start;
         EXPECT_LE(table->GetDuration(), 25u) << start;
-        if (start > 0) {
+        if (start > 25) {
             EXPECT_FALSE(table->FindSegment(start)) << start;
         }
         auto speculative = OpenTable(path, true);

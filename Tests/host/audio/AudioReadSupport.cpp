@@ -8,17 +8,18 @@
 #include "support/Files.h"
 #include "support/core/Dictionaries.h"
 #include "host/AudioDescription.h"
+#include "host/InfoOutcome.h"
 
 namespace VexiloTest {
 
 Vexilo::MediaFileDescriptorPtr DescribeAudio(const std::filesystem::path& path,
                                              const std::shared_ptr<Vexilo::EssenceDescriptor>& essence,
-                                             Vexilo::InfoOutcome& outcome)
+                                             std::int32_t& answer)
 {
     auto file = std::make_shared<Vexilo::MediaFileDescriptor>(Utf16Path(path), 0);
     Vexilo::AudioInfo info;
-    outcome = Vexilo::GetAudioInfo(file, essence, info, nullptr, Vexilo::ClipTiming());
-    if (outcome == Vexilo::InfoOutcome::kSuccess)
+    answer = Vexilo::InfoAnswer(Vexilo::GetAudioInfo(file, essence, info, nullptr, Vexilo::ClipTiming()));
+    if (answer == kAudioDescribed)
         file->SetAudioInfo(info);
     return file;
 }

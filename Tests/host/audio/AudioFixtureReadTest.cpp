@@ -36,10 +36,10 @@ protected:
                                             std::uint32_t flags = 0, const char* name = "a.mxf")
     {
         layout = Fx::WriteFixture(mDir / name, spec);
-        Vexilo::InfoOutcome outcome = Vexilo::InfoOutcome::kNoFileToOpen;
+        std::int32_t answer = -1;
         auto essence = std::make_shared<VexiloTest::FlagsOnlyDescriptor>(flags);
-        auto file = VexiloTest::DescribeAudio(mDir / name, essence, outcome);
-        EXPECT_EQ(outcome, Vexilo::InfoOutcome::kSuccess);
+        auto file = VexiloTest::DescribeAudio(mDir / name, essence, answer);
+        EXPECT_EQ(answer, VexiloTest::kAudioDescribed);
         return file;
     }
 

@@ -9,9 +9,11 @@
 #include "essence/EssenceDescriptor.h"
 #include "file/MediaFileDescriptor.h"
 #include "fixtures/FixtureLayout.h"
-#include "host/InfoOutcome.h"
 
 namespace VexiloTest {
+
+// The audio description's answer for a file it described.
+constexpr std::int32_t kAudioDescribed = 0;
 
 // An essence descriptor with nothing but behaviour flags, standing for the
 // clip's descriptor where the audio description asks for one (D-10 audio, say).
@@ -27,11 +29,11 @@ public:
 };
 
 // A media file opened and described as the file-information request does it for
-// the audio (with ESSENCE as the clip's descriptor, when given). The outcome of the
-// description goes to OUTCOME.
+// the audio (with ESSENCE as the clip's descriptor, when given). The answer of the
+// description goes to ANSWER.
 Vexilo::MediaFileDescriptorPtr DescribeAudio(const std::filesystem::path& path,
                                              const std::shared_ptr<Vexilo::EssenceDescriptor>& essence,
-                                             Vexilo::InfoOutcome& outcome);
+                                             std::int32_t& answer);
 
 // Reads frames [from, from + count) of a described file in runs of at most RUN
 // frames; what the reads delivered, and the frames in DELIVERED.
