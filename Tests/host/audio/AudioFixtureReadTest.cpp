@@ -261,3 +261,36 @@ TEST_F(AudioFixtureRead, ElementsCutShortGiveTheSamplesPresent)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AudioFixtureRead, CameraFilesWithoutABytesPerEditUnitReadNothing)
+{
+    // A camera (P2-like) file whose audio reader knows no bytes per edit unit:
+    // no division by zero, no read; the audio is simply not there.
+    Fx::FixtureSpec spec;
+    spec.picture = Fx::PictureKind::Synthetic;
+    // AVC byte stream, frame-wrapped (SMPTE 381-3).
+    spec.pictureContainerLabel =
+        Fx::Key{0x06, 0x0e, 0x2b, 0x34, 0x04, 0x01, 0x01, 0x0a, 0x0d, 0x01, 0x03, 0x01, 0x02, 0x10, 0x60, 0x01};
+    spec.sound = {{1, 16}};
+    spec.editUnits = 10;
+    spec.identifications.front().company = u"Panasonic";
+    Fx::FixtureLayout layout;
+    auto file = Describe(spec, layout);
+    ASSERT_TRUE(file->IsP2File());
+    std::vector<std::uint8_t> out(1920 * 2);
+    std::int32_t got = -1;
+    // The first read makes the camera reader; the second places its position
+    // with it.
+    for (int read = 0; read < 2; ++read) {
+        EXPECT_EQ(file->ReadAudio(0, 3000, 1920, out.data(), got), 0);
+        EXPECT_EQ(got, 0);
+    }
+    std::int64_t unit = -1, offset = -1;
+    file->GetAudioSamplePosition(3000, unit, offset);
+    EXPECT_EQ(unit, 0);
+    EXPECT_EQ(offset, 3000);
+}
+
+}  // namespace

@@ -140,6 +140,18 @@ TEST_F(AudioHandlerBlocks, RunsAcrossBlocksEqualTheClip)
     EXPECT_EQ(gClip.reads.size(), 2u);  // still inside the second block
 }
 
+TEST_F(AudioHandlerBlocks, PositionModeOneRestartsAtZeroAndOtherwiseContinues)
+{
+    mHandler.SetPositionMode(1);
+    ASSERT_EQ(mRequest.Ask(mHandler, 0, 100), 0);
+    EXPECT_TRUE(mRequest.Holds(0, 100, 0));
+    // Any position but 0 continues where the last request ended.
+    ASSERT_EQ(mRequest.Ask(mHandler, 5000, 100), 0);
+    EXPECT_TRUE(mRequest.Holds(0, 100, 100));
+    ASSERT_EQ(mRequest.Ask(mHandler, 0, 10), 0);
+    EXPECT_TRUE(mRequest.Holds(0, 10, 0));
+}
+
 TEST_F(AudioHandlerBlocks, ClipEndCases)
 {
     // Zero frames inside the clip: nothing written, the position moves there.
