@@ -121,3 +121,36 @@ TEST(Mpeg4ProxyFixture, BlocksOfFiftyFramesWithHeadersAtTheStart)
 }
 
 }  // namespace
+
+namespace {
+
+// MPEG-4 Studio Profile by its label only: no encoder here writes the profile,
+// so the frames are placeholder bytes and only the description is checked.
+TEST(Mpeg4StudioProfileFixture, LabelOnly)
+{
+    VexiloFixtures::FixtureSpec spec;
+    spec.picture = VexiloFixtures::PictureKind::Synthetic;
+    spec.syntheticFrameSize = 3000;
+    spec.editUnits = 4;
+    spec.pictureCoding = MXF::SDK::Types::UniversalLabel(std::string("06.0e.2b.34.04.01.01.03.04.01.02.02.01.20.10.01"));
+    VexiloTest::TempDir dir;
+    const std::filesystem::path path = dir / "sstp.mxf";
+    VexiloFixtures::WriteFixture(path, spec);
+    VexiloTest::MediaFile metadata(path);
+    EssenceTest::FileSupport support(path);
+    std::vector<Vexilo::EssenceDescriptor::Pointer> prototypes;
+    Vexilo::BuildEssenceDescriptorPrototypes(prototypes);
+    Vexilo::EssenceDescriptor::Pointer d;
+    EssenceTest::HostRecord host;
+    std::uint32_t bodySID = 0;
+    Vexilo::SelectEssenceDescriptor(prototypes, d, metadata.Metadata(), host.Image(), bodySID, &support);
+    ASSERT_EQ(EssenceTest::KindOf(d), "MPEG4StudioProfile_EssenceDescriptor");
+    EXPECT_EQ(d->mCodecTag, Vexilo::CodecTag("sstp"));
+    EXPECT_EQ(d->mPixelFormat, hostsdk::PixelFormat("v211"));
+    EXPECT_EQ(d->mAnalysisText, u"MPEG4 Studio Profile\nSQ 422\n");
+    ASSERT_TRUE(d->GetHeaderBuffer());
+    EXPECT_EQ(d->GetHeaderBuffer()->Size(), 3000u);
+    EXPECT_EQ(d->mBitRate, 3000u * 25 * 8);
+}
+
+}  // namespace
