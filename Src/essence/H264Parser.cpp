@@ -314,8 +314,10 @@ void H264Parser::ReadScalingList(std::uint8_t* list, std::uint32_t size, bool& u
     for (std::uint32_t j = 0; j < size; ++j) {
         if (nextScale != 0) {
             const std::int32_t delta = Vexilo::ReadSE(r);
-            if (delta < -128 || delta > 127)
+            if (delta < -128 || delta > 127) {
                 Vexilo::Fail(r, H264BitReader::kOutOfRange);
+                return;
+            }
             nextScale = (lastScale + delta + 256) % 256;
             defaultList = j == 0 && nextScale == 0;
         }
