@@ -104,7 +104,8 @@ ReferenceLists ReferenceOf(const std::string& file)
     ReferenceLists lists;
     const nlohmann::json reference = QuenzaTest::ReferenceFor(file);
     const nlohmann::json& hashes = reference["video_framemd5"];
-    lists.native = QuenzaTest::ReferenceMD5s(file, hashes.contains("native_all_frames") ? "native_all_frames" : "native");
+    lists.native =
+        QuenzaTest::ReferenceMD5s(file, hashes.contains("native_all_frames") ? "native_all_frames" : "native");
     lists.bgra = QuenzaTest::ReferenceMD5s(file, hashes.contains("bgra_all_frames") ? "bgra_all_frames" : "bgra");
     for (const nlohmann::json& stream : reference["ffprobe"]["streams"]) {
         if (stream.value("codec_type", "") != "video")
