@@ -113,7 +113,7 @@ std::int32_t Vexilo::OnGetInfo8(std::intptr_t param1, std::intptr_t param2)
     } keep{*this, fields};
     if (!mAudioHandler)
         mAudioHandler = std::make_shared<AudioHandler>();
-    ClipInfoRequest request{mContainer, fields, mAudioHandler.get(), mFileReference, this};
+    ClipInfoRequest request{mContainer, fields, mAudioHandler.get(), mFileReference, this, &Vexilo::ReadAudioSamples};
     try {
         return DescribeClip(request, hostsdk::AsRecord(param1), hostsdk::AsRecord(param2));
     } catch (const MXF::SDK::Exceptions::BaseException& error) {

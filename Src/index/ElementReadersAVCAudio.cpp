@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "MXF/SDK/Types/LabelMatch.h"
 #include "MXF/SDK/MXFIO/Partition.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "MXF/SDK/Packs/RandomIndexPack.h"
