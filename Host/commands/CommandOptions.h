@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace VexiloHost {
 
@@ -7,6 +8,8 @@ namespace VexiloHost {
 struct CommandOptions {
     std::string file;   // as the user wrote it
     bool json = false;  // standard output holds one JSON object only
+    // What followed the command name and the tool does not take itself, in order.
+    std::vector<std::string> arguments;
 };
 
 }  // namespace VexiloHost

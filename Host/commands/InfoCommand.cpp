@@ -31,6 +31,25 @@ const std::vector<AnswerMeaning>& InfoAnswers()
 
 }  // namespace
 
+FileInfoReport RequestFileInfo(TestHost& host, void* importer, const std::string& file,
+                               std::vector<std::string>& problems)
+{
+    std::error_code ignored;
+    InfoRequest info(brellcore::text::UTF8to16(std::filesystem::absolute(file, ignored).string()));
+    info.Record().Write<void*>(hostsdk::FileInfoRecord::kImporter, importer);
+    info.Record().Write<std::uint8_t>(hostsdk::FileInfoRecord::kStopGrowingMonitor, 0);
+    RequestTrace trace;
+    const std::int32_t answer = host.Call(hostsdk::kSelectorGetInfo, info.Access().Argument(), info.Record().Argument());
+    FileInfoReport report = ReadFileInfoReport(info.Record(), answer);
+    for (const std::string& line : trace.FactLines())
+        TakeFileInfoTrace(line, report);
+    const std::vector<std::string> traced = trace.Problems();
+    problems.insert(problems.end(), traced.begin(), traced.end());
+    return report;
+}
+
+std::string InfoAnswerMeaning(std::int32_t answer) { return MeaningOf(answer, InfoAnswers()); }
+
 FileInfoRun RunFileInfo(TestHost& host, const std::string& file)
 {
     FileInfoRun run;
@@ -40,20 +59,7 @@ FileInfoRun RunFileInfo(TestHost& host, const std::string& file)
     run.problems = open.problems;
     if (!run.opened)
         return run;
-    std::error_code ignored;
-    InfoRequest info(brellcore::text::UTF8to16(std::filesystem::absolute(file, ignored).string()));
-    info.Record().Write<void*>(hostsdk::FileInfoRecord::kImporter, open.importer);
-    info.Record().Write<std::uint8_t>(hostsdk::FileInfoRecord::kStopGrowingMonitor, 0);
-    {
-        RequestTrace trace;
-        const std::int32_t answer =
-            host.Call(hostsdk::kSelectorGetInfo, info.Access().Argument(), info.Record().Argument());
-        run.report = ReadFileInfoReport(info.Record(), answer);
-        for (const std::string& line : trace.FactLines())
-            TakeFileInfoTrace(line, run.report);
-        const std::vector<std::string> problems = trace.Problems();
-        run.problems.insert(run.problems.end(), problems.begin(), problems.end());
-    }
+    run.report = RequestFileInfo(host, open.importer, file, run.problems);
     CloseClip(host, open.importer);
     return run;
 }
@@ -77,7 +83,7 @@ int RunFileInfoCommand(TestHost& host, const CommandOptions& options)
     if (run.report.answer == hostsdk::kResultSuccess)
         return 0;
     ReportFailure("the file information of " + options.file + " failed", run.report.answer,
-                  MeaningOf(run.report.answer, InfoAnswers()), run.problems);
+                  InfoAnswerMeaning(run.report.answer), run.problems);
     return 1;
 }
 

@@ -21,6 +21,14 @@ struct FileInfoRun {
 };
 FileInfoRun RunFileInfo(TestHost& host, const std::string& file);
 
+// Asks an opened importer object for the file information of FILE (selector
+// 37); adds what the plug-in traced as going wrong to problems.
+FileInfoReport RequestFileInfo(TestHost& host, void* importer, const std::string& file,
+                               std::vector<std::string>& problems);
+
+// What an answer of the file-information request means.
+std::string InfoAnswerMeaning(std::int32_t answer);
+
 // The info command of vexilo-host: the report as a summary on standard output,
 // or with json as one JSON object on standard output alone; a failure is
 // explained on standard error. Exit code 0 when the plug-in described the

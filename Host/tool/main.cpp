@@ -13,7 +13,9 @@
 #include "Tolvar/DirectoryRegistry.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "brellcore/text/Unicode.h"
+#include "commands/AudioCommand.h"
 #include "commands/InfoCommand.h"
+#include "commands/FramesCommand.h"
 #include "commands/OpenCommand.h"
 #include "hostsdk/ResultCodes.h"
 #include "testhost/TestHost.h"
@@ -32,16 +34,60 @@ struct Options {
     std::string command;
     std::string file;
     bool json = false;
+    std::vector<std::string> commandArguments;
 };
 
-// One command of the tool.
+// One command of the tool: its name, whether the tool announces the loaded
+// plug-in on standard output before it runs, how many arguments one of its own
+// options takes (0: not an option of the command), the check of its own
+// arguments before anything is loaded, and the command itself.
 struct Command {
     const char* name;
+    bool banner;
+    int (*optionWidth)(const std::string& option, const char* next);
+    bool (*check)(const std::vector<std::string>& arguments, std::string& error);
     int (*run)(VexiloHost::TestHost& host, const VexiloHost::CommandOptions& options);
 };
+
+int NoOptions(const std::string&, const char*) { return 0; }
+bool NoArguments(const std::vector<std::string>& arguments, std::string&) { return arguments.empty(); }
+bool CheckFramesArguments(const std::vector<std::string>& arguments, std::string& error)
+{
+    VexiloHost::FramesOptions options;
+    return VexiloHost::ParseFramesArguments(arguments, options, error);
+}
+
+int FramesOptionWidth(const std::string& option, const char* next)
+{
+    for (const char* flag : {"--reverse"})
+        if (option == flag)
+            return 1;
+    if (option == "--md5")
+        return next && std::string(next) == "bgra" ? 2 : 1;
+    for (const char* valued : {"--range", "--random", "--seed", "--threads", "--format", "--out", "--matrix",
+                               "--color-range"})
+        if (option == valued)
+            return 2;
+    return 0;
+}
+
+int AudioOptionWidth(const std::string& option, const char*)
+{
+    bool takesValue = false;
+    return VexiloHost::IsAudioOption(option, takesValue) ? (takesValue ? 2 : 1) : 0;
+}
+
+bool CheckAudioArguments(const std::vector<std::string>& arguments, std::string& error)
+{
+    VexiloHost::AudioOptions options;
+    return VexiloHost::ParseAudioOptions(arguments, options, error);
+}
+
 constexpr Command kCommands[] = {
-    {"info", VexiloHost::RunFileInfoCommand},
-    {"open", VexiloHost::RunOpenCommand},
+    {"info", true, NoOptions, NoArguments, VexiloHost::RunFileInfoCommand},
+    {"open", true, NoOptions, NoArguments, VexiloHost::RunOpenCommand},
+    {"frames", false, FramesOptionWidth, CheckFramesArguments, VexiloHost::RunFramesCommand},
+    {"audio", false, AudioOptionWidth, CheckAudioArguments, VexiloHost::RunAudioCommand},
 };
 
 const Command* FindCommand(const std::string& name)
@@ -64,6 +110,18 @@ void PrintUsage(std::FILE* to)
                  "commands:\n"
                  "  info FILE   open FILE and report what it holds (--json: as one JSON object)\n"
                  "  open FILE   open FILE, report its files and segments, and close it again\n"
+                 "  frames FILE [--range A-B | --random N [--seed S] | --reverse] [--threads T]\n"
+                 "              [--format FOURCC] [--out DIR] [--md5 [bgra] [--matrix bt601|bt709|bt2020]\n"
+                 "              [--color-range tv|pc]]\n"
+                 "              ask for frames of FILE (0-based, display order; all by default) as a host\n"
+                 "              does and print one line a frame in frame order: its format and size, or\n"
+                 "              with --md5 its MD5 in libav's planar layout of the format (bgra: of 8-bit\n"
+                 "              BGRA converted from it); --out DIR writes NNNNNN.png (NNNNNN.bin for\n"
+                 "              streams such as @MIX)\n"
+                 "  audio FILE [--out OUT.wav] [--md5] [--channels A-B] [--range FROM-TO]\n"
+                 "              read FILE's audio as a host does: --md5 prints \"CHANNELS SAMPLES MD5\" of the\n"
+                 "              selected channels (0-based, both ends included; default all), --out writes\n"
+                 "              them as a WAV file; --range in sample frames, 0-based, TO excluded\n"
                  "\n"
                  "options:\n"
                  "  --plugin PATH            the plug-in library to load\n"
@@ -110,6 +168,13 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
         } else if (argument == "--help" || argument == "-h") {
             PrintUsage(stdout);
             std::exit(0);
+        } else if (const Command* command = positional.empty() ? nullptr : FindCommand(positional[0]);
+                   command && argument.size() > 1 && argument[0] == '-' &&
+                   command->optionWidth(argument, i + 1 < argc ? argv[i + 1] : nullptr) > 0) {
+            const int width = command->optionWidth(argument, i + 1 < argc ? argv[i + 1] : nullptr);
+            for (int k = 0; k < width && i < argc; ++k)
+                options.commandArguments.push_back(argv[i++]);
+            --i;
         } else if (argument.size() > 1 && argument[0] == '-') {
             error = "unknown option " + argument;
             return false;
@@ -123,11 +188,12 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
     }
     options.command = positional[0];
     options.file = positional[1];
-    if (!FindCommand(options.command)) {
+    const Command* command = FindCommand(options.command);
+    if (!command) {
         error = "unknown command " + options.command;
         return false;
     }
-    return true;
+    return command->check(options.commandArguments, error);
 }
 
 // Writes the trace lines the user asked for (--trace) to standard error, for
@@ -198,12 +264,14 @@ int Run(const Options& options)
                      init);
         return kExitFailure;
     }
-    if (!options.json)
+    const Command& command = *FindCommand(options.command);
+    if (!options.json && command.banner)
         std::printf("vexilo-host: loaded the plug-in %s; it initialised (answer %d)\n", pluginPath.c_str(), init);
     VexiloHost::CommandOptions commandOptions;
     commandOptions.file = options.file;
     commandOptions.json = options.json;
-    const int exitCode = FindCommand(options.command)->run(host, commandOptions);
+    commandOptions.arguments = options.commandArguments;
+    const int exitCode = command.run(host, commandOptions);
     host.Shutdown();
     return exitCode;
 }

@@ -40,6 +40,7 @@ bool ReadClipOrigin(const std::u16string& path, ClipOrigin& origin)
     const auto source = CreateCustomFileDataSource(path, kRecognitionBlockSize);
     if (!source)
         return false;
+    const MXFUtils::FailSafeScope failSafe(source.get());
     const MXFUtils::DictionaryPtr dictionary = MXFUtils::GetDictionary(0);
     CustomReader reader(*source,
                         std::shared_ptr<MXF::SDK::MetaMetadata::Dictionary>(

@@ -8,6 +8,7 @@
 #include "essence/IEssenceDescriptorSupport.h"
 #include "essence/MySliceSource.h"
 #include "essence/PictureAnalysis.h"
+#include "hostsdk/PixelFormats.h"
 
 namespace Vexilo {
 
@@ -51,7 +52,7 @@ bool IMXEssenceDescriptor::Analyze()
 
     mImageInfo.SetCodecSubtype(CodecTag("MPEG"));
     mCodecTag = CodecTag("mp2i");
-    mPixelFormat = PixelFormatCode("yuy2");
+    mPixelFormat = hostsdk::PixelFormat("yuy2");
     ApplyDisplayHeight();
     NarrowToStoredWidth();
 
@@ -92,7 +93,7 @@ void IMXEssenceDescriptor::NarrowToStoredWidth()
     if (mAspectRatio.numerator < 1 || mAspectRatio.denominator < 1)
         return;
     const double value = mAspectRatio.toDouble() * mImageInfo.Height() / static_cast<double>(storedWidth) * 10000.0;
-    mImageInfo.SetPixelAspect(static_cast<std::int32_t>(value), 10000);
+    mImageInfo.SetPixelAspect(PixelAspectOver10000(value), 10000);
 }
 
 void IMXEssenceDescriptor::MeasureBitRateFromFirstFrame(std::uint64_t size, std::uint64_t offset, bool& readable)

@@ -1,6 +1,7 @@
 #include "essence/PictureAnalysis.h"
 
 #include <cstdlib>
+#include <limits>
 #include <numeric>
 #include <string>
 
@@ -16,6 +17,8 @@ namespace {
 constexpr std::uint8_t kLayoutAbsent = 255;
 constexpr std::uint8_t kSeparateFields = 1;
 constexpr std::int64_t kMaxExactPixelAspectTerm = 10000;
+// No real picture is larger on either side.
+constexpr std::int64_t kMaxPictureSide = 65535;
 
 // Edit units are counted and converted to host time with this rate, so a term
 // of zero (or a negative one) makes every later duration and position
@@ -100,6 +103,12 @@ bool AnalyzePictureDescriptor(EssenceDescriptor& d)
     if (fieldType != ImageInfoRecord::kProgressive && p.mFieldDominance)
         fieldType = *p.mFieldDominance == 1 ? ImageInfoRecord::kUpperFieldFirst : ImageInfoRecord::kLowerFieldFirst;
 
+    // A picture without a frame size, or with one no picture has, comes from a
+    // damaged descriptor: the record could not show it and no pixel aspect
+    // follows from it.
+    if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide)
+        throw MXF::SDK::Exceptions::InvalidFormat("picture descriptor with the frame size " + std::to_string(width) +
+                                                  " x " + std::to_string(height));
     record.SetWidth(static_cast<std::int32_t>(width));
     record.SetHeight(static_cast<std::int32_t>(height));
     record.SetFieldType(fieldType);
@@ -147,7 +156,16 @@ void SetPixelAspectRatio(ImageInfoRecord record, const MXF::SDK::Types::Rational
     }
     const double value = static_cast<double>(a) / static_cast<double>(b) * static_cast<double>(height) /
                          static_cast<double>(width) * 10000.0;
-    record.SetPixelAspect(static_cast<std::int32_t>(value), 10000);
+    record.SetPixelAspect(PixelAspectOver10000(value), 10000);
+}
+
+std::int32_t PixelAspectOver10000(double value)
+{
+    // Below 1/10000, or beyond what the record's field holds, is no pixel aspect
+    // of a real picture (and beyond the field, no value a conversion may give).
+    if (!(value >= 1.0 && value <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
+        throw MXF::SDK::Exceptions::InvalidFormat("pixel aspect of " + std::to_string(value) + "/10000");
+    return static_cast<std::int32_t>(value);
 }
 
 void ApplyDisplayHeightToRecord(EssenceDescriptor& d)

@@ -13,7 +13,8 @@ class EssenceDescriptor;
 // size, field order, edit rate, aspect ratio and pixel aspect into the descriptor
 // and its image-information record. Always true. Throws
 // MXF::SDK::Exceptions::InvalidFormat for an edit rate the file cannot have
-// (a zero or negative term), which refuses the file as damaged.
+// (a zero or negative term), or a frame size missing or beyond 65535 on a
+// side, which refuses the file as damaged.
 bool AnalyzePictureDescriptor(EssenceDescriptor& descriptor);
 
 // Writes the pixel aspect that a display aspect ratio gives for the record's
@@ -22,6 +23,11 @@ bool AnalyzePictureDescriptor(EssenceDescriptor& descriptor);
 // Throws MXF::SDK::Exceptions::InvalidFormat for a valid aspect ratio over a
 // zero width, which refuses the file as damaged.
 void SetPixelAspectRatio(ImageInfoRecord record, const MXF::SDK::Types::Rational& aspect);
+
+// A pixel aspect over 10000 as the record holds it, truncated; throws
+// MXF::SDK::Exceptions::InvalidFormat for a value below 1 or beyond the
+// record's 32-bit field.
+std::int32_t PixelAspectOver10000(double value);
 
 // The base ApplyDisplayHeight: a stored height above the display (or sampled)
 // height is replaced by it, and the pixel aspect is computed again.

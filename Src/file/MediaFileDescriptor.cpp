@@ -10,6 +10,7 @@
 #include "brellcore/debug/CodeProfiler.h"
 #include "brellcore/text/FoldCase.h"
 #include "brellcore/text/Unicode.h"
+#include "file/CompleteFrameWalk.h"
 #include "file/mxf/DataSourceFactory.h"
 #include "file/mxf/MXFDictionaries.h"
 #include "file/mxf/MXFHelpers.h"
@@ -200,6 +201,10 @@ bool MediaFileDescriptor::IsOpen() const
 
 void MediaFileDescriptor::DropFileObjectsLocked()
 {
+    // The frame readers read through the reader and point into the header
+    // metadata: they go first.
+    DropFrameReadersLocked();
+    DropAudioReadersLocked();
     mReader.reset();
     mDataSource.reset();
     mAsyncFileReader.reset();
@@ -263,6 +268,16 @@ std::shared_ptr<IndexTable> MediaFileDescriptor::GetIndexTable() const
 void MediaFileDescriptor::SetIndexTable(std::shared_ptr<IndexTable> table)
 {
     LockedStore(mLock, "MediaFileDescriptor::SetIndexTable", mIndexTable, std::move(table));
+}
+
+std::shared_ptr<CompleteFrameWalk> MediaFileDescriptor::GetFrameWalk() const
+{
+    return LockedCopy(mLock, "MediaFileDescriptor::GetFrameWalk", mFrameWalk);
+}
+
+void MediaFileDescriptor::SetFrameWalk(std::shared_ptr<CompleteFrameWalk> walk)
+{
+    LockedStore(mLock, "MediaFileDescriptor::SetFrameWalk", mFrameWalk, std::move(walk));
 }
 
 std::shared_ptr<PartitionScanner> MediaFileDescriptor::GetPartitionScanner() const

@@ -7,6 +7,7 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/GenericContainer/RP224UniversalLabels.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
+#include "file/CompleteFrameWalk.h"
 #include "file/mxf/MXFHelpers.h"
 #include "file/mxf/MXFUtility.h"
 #include "host/services/ExceptionTrace.h"
@@ -155,93 +156,48 @@ std::unique_ptr<MXFIO::ElementReader> MakeSoundElementReader(MediaFileDescriptor
     return MakeTrackReader(file, description);
 }
 
-std::int32_t GetSDKFrameInfo(MediaFileDescriptor& file, std::int64_t frame, std::uint64_t& size,
-                             std::uint64_t& offset)
-{
-    size = 0;
-    offset = 0;
-    try {
-        std::unique_ptr<MXFIO::ElementReader> reader = MakeVideoElementReader(file);
-        if (!reader || frame < 0 || !reader->seek(static_cast<std::uint64_t>(frame), 0))
-            return kFrameNotReachable;
-        MXFIO::ElementRecord record;
-        record.reset();
-        if (!reader->nextEditUnit(0, record) || !record.packet)
-            return kFrameNotReachable;
-        const std::uint64_t valueLength = record.packet->length();
-        if (record.packet->klvLength() < valueLength)
-            return kFrameNotReachable;
-        size = valueLength;
-        offset = record.packet->valueAbsoluteOffset();
-        return kFrameFound;
-    } catch (const MXF::SDK::Exceptions::BaseException& error) {
-        static TraceSite site(kTraceVexilo, 5);
-        TraceCaughtException(site, "GetSDKFrameInfo", error);
-        size = 0;
-        offset = 0;
-        return kFrameNotReachable;
-    }
-}
-
 std::int64_t CountCompleteFrames(MediaFileDescriptor& file)
 {
-    std::int64_t count = 0;
+    std::shared_ptr<CompleteFrameWalk> walk = file.GetFrameWalk();
+    // The walk reads what the file holds, which may be without end: it runs
+    // under the fail-safe deadline and goes on next time.
+    struct FailSafe {
+        MediaFileDescriptor& file;
+        explicit FailSafe(MediaFileDescriptor& f) : file(f) { file.StartFailSafeTimer(); }
+        ~FailSafe() { file.StopFailSafeTimer(); }
+    } failSafe(file);
     try {
-        std::unique_ptr<MXFIO::ElementReader> reader = MakeVideoElementReader(file);
-        if (!reader || !reader->isFrameWrapped())
-            return -1;
-        MXFIO::ElementRecord record;
-        while (reader->nextEditUnit(0, record) && record.packet && !record.packet->isTruncated())
-            ++count;
+        if (!walk) {
+            // The track's picture key and the first frame from the library's
+            // reader; the walk counts on from there, or from the last frame the
+            // index holds, when it holds any.
+            std::unique_ptr<MXFIO::ElementReader> reader = MakeVideoElementReader(file);
+            if (!reader || !reader->isFrameWrapped())
+                return -1;
+            MXFIO::ElementRecord first;
+            if (!reader->nextEditUnit(0, first) || !first.packet)
+                return 0;
+            std::int64_t base = 0;
+            std::uint64_t start = first.packet->keyAbsoluteOffset();
+            EditUnitExtent last;
+            const std::shared_ptr<IndexTable> table = file.GetIndexTable();
+            const std::int64_t indexed = table ? table->GetTotalEntryCount() : 0;
+            if (indexed > 0 && table->GetEditUnitExtent(indexed - 1, last) && last.complete && !last.clipWrapped) {
+                base = indexed - 1;
+                start = last.fileOffset;
+            }
+            walk = std::make_shared<CompleteFrameWalk>(first.packet->key(), reader->bodySID(), base, start);
+            file.SetFrameWalk(walk);
+        }
+        const MediaFileDescriptor::DataSourcePtr source = file.GetDataSource();
+        if (!source)
+            return walk->Frames();
+        return walk->Continue(*source);
     } catch (const MXF::SDK::Exceptions::BaseException& error) {
         static TraceSite site(kTraceVexilo, 5);
         TraceCaughtException(site, "CountCompleteFrames", error);
     }
-    return count;
-}
-
-std::int32_t RawMediaRead(MediaFileDescriptor& file, void* buffer, std::uint64_t count, std::uint64_t offset)
-{
-    const MediaFileDescriptor::DataSourcePtr source = file.GetDataSource();
-    if (!source)
-        return kFrameReadFailed;
-    if (source->seek(offset) != offset)
-        return kFrameReadFailed;
-    return source->read(static_cast<std::uint8_t*>(buffer), count) == count ? kFrameFound : kFrameReadFailed;
-}
-
-std::int32_t GetDuration(MediaFileDescriptor& file, std::int64_t& duration)
-{
-    try {
-        const PartitionMetadataPtr metadata = file.GetPartitionMetadata();
-        const Structural::Preface* preface = metadata ? Structural::findPreface(metadata.get()) : nullptr;
-        const Structural::EssenceContainerData* first = MXFUtils::FirstEssenceContainerData(preface);
-        const std::uint32_t bodySID = first && first->bodySID() ? *first->bodySID() : 0;
-        const std::uint64_t bytesPerEditUnit = file.GetCBRBytesPerEditUnit();
-        const MediaFileDescriptor::ReaderPtr reader = file.GetReader();
-        if (bytesPerEditUnit != 0 && reader) {
-            std::int64_t sum = 0;
-            for (MXFIO::Partition* partition = reader->headerPartition(); partition;) {
-                MXFIO::Partition* next = reader->nextPartition(partition);
-                if (partition->pack().bodySID == bodySID && next &&
-                    next->partitionAbsoluteOffset() > partition->bodyAbsoluteOffset())
-                    sum += static_cast<std::int64_t>((next->partitionAbsoluteOffset() - partition->bodyAbsoluteOffset()) /
-                                                     bytesPerEditUnit);
-                partition = next;
-            }
-            duration = sum;
-            return kFrameFound;
-        }
-        file.LoadIndexTable(bodySID, true);
-        if (const std::shared_ptr<IndexTable> table = file.GetIndexTable()) {
-            duration = static_cast<std::int64_t>(table->GetDuration());
-            return kFrameFound;
-        }
-    } catch (const MXF::SDK::Exceptions::BaseException&) {
-        // A file that cannot be measured has no known duration.
-    }
-    duration = -1;
-    return kFrameReadFailed;
+    return walk ? walk->Frames() : 0;
 }
 
 }  // namespace Vexilo

@@ -1,5 +1,6 @@
 #include "host/DescribeClip.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -117,10 +118,41 @@ std::int64_t MeasureFileData(const ParentMediaContainer& container, MediaFileDes
     layout.mConstantEditUnitBytes = primary.GetCBRBytesPerEditUnit();
     layout.mFirstFrameOffset = essence ? essence->mFirstFrameFileOffset : 0;
     std::uint64_t frameSize = 0, frameOffset = 0;
-    if (primary.GetWrappingKind() == 0 && GetSDKFrameInfo(primary, 1, frameSize, frameOffset) == kFrameFound)
+    if (primary.GetWrappingKind() == 0 && primary.GetSDKFrameInfo(1, frameSize, frameOffset) == kFrameFound)
         layout.mSecondFrameOffset = frameOffset;
     layout.mGrowing = primary.IsGrowing();
     return EstimateFramesFromFileSize(layout);
+}
+
+// The duration of a finished file that is not long GOP, bounded by the essence
+// it holds: a file of constant-size edit units holds as many as its partitions
+// have room for, and no file holds more frames than it has bytes. -1 when the
+// declared duration is beyond the file and nothing measures what it holds.
+std::int64_t DurationTheEssenceHolds(MediaFileDescriptor& file, std::int64_t declared)
+{
+    if (declared <= 0)
+        return declared;
+    std::int64_t measured = 0;
+    if (file.GetCBRBytesPerEditUnit() != 0) {
+        if (file.GetDuration(measured) == kFrameFound && measured > 0 && measured < declared)
+            return measured;
+        return declared;
+    }
+    const MediaFileDescriptor::DataSourcePtr source = file.GetDataSource();
+    if (source && static_cast<std::uint64_t>(declared) <= source->SizeOnDisk())
+        return declared;
+    if (file.GetDuration(measured) == kFrameFound && measured > 0 && measured < declared)
+        return measured;
+    return -1;
+}
+
+// Sound wrapped with video is no longer than the frames it is wrapped with.
+void BoundSamplesByFrames(AudioInfo& audio, const VideoInfo& video)
+{
+    const std::int64_t carried = AudioSamplesForDuration(
+        {video.mEditRateNumerator, video.mEditRateDenominator, video.mDuration}, audio.mSampleRate);
+    if (carried > 0 && audio.mSampleCount > carried)
+        audio.mSampleCount = carried;
 }
 
 // Line breaks and backslashes escaped, so that a text is one trace line.
@@ -147,7 +179,8 @@ void TraceReportedFacts(const TimecodeRecord& timecode, const std::u16string& de
 
 // False, leaving the handler as it was, when the clip's sample block would
 // exceed what any real clip needs.
-bool ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint32_t bytesPerSample)
+bool ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint32_t bytesPerSample,
+                           AudioReaderFunction reader, bool growing)
 {
     const std::uint32_t channels = ReadField<std::uint32_t>(record, Record::kAudioChannels);
     const std::uint64_t blockBytes = std::uint64_t(channels) * bytesPerSample * kBlockFrames;
@@ -158,7 +191,7 @@ bool ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint3
     handler.SetDuration(ReadField<std::int64_t>(record, Record::kAudioSampleCount));
     handler.SetBytesPerSample(bytesPerSample);
     handler.SetBlockBytes(static_cast<std::uint32_t>(blockBytes));
-    handler.SetReader(nullptr);
+    handler.SetReader(reader);
     const std::uint32_t sampleType = ReadField<std::uint32_t>(record, Record::kAudioSampleType);
     bool bigEndian = false;
     for (std::uint32_t type : kBigEndianSampleTypes)
@@ -167,10 +200,15 @@ bool ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint3
 
     // The host's cache keys normalised blocks by this identity. Until the host's
     // media cache can name the file, every clip gets an identity of its own, so
-    // no clip is ever served another's audio.
-    AudioHandler::CacheIdentity identity{};
-    const std::string text = brellcore::utility::Guid::CreateUnique().AsUTF8String();
-    text.copy(identity.data(), identity.size() - 1);
+    // no clip is ever served another's audio; the clip keeps it through later
+    // requests, so that the blocks it filed are found again. A file still being
+    // written gets a new one each time.
+    AudioHandler::CacheIdentity identity = handler.GetCacheIdentity();
+    if (!handler.IsCacheEnabled() || identity[0] == '\0' || growing) {
+        identity = AudioHandler::CacheIdentity{};
+        const std::string text = brellcore::utility::Guid::CreateUnique().AsUTF8String();
+        text.copy(identity.data(), identity.size() - 1);
+    }
     handler.EnableHostCache(AcquireVrastSuite(),
                             GetSuite(hostsdk::kVrastCreatorSuite, hostsdk::kVrastCreatorSuiteVersion),
                             GetSuite(hostsdk::kVrastCacheSuite, hostsdk::kVrastCacheSuiteVersion), identity,
@@ -192,6 +230,9 @@ struct ClipInfoState {
     VideoInfo mVideo{};
     TimecodeRecord mTimecode{};
     ClipTiming mTiming{};
+    // Whether the video gave the clip its name; the audio's name is written only
+    // when it did not. The record's own field is not read for this: it holds
+    // whatever the host left there until the plug-in writes it.
     bool mClipNameWritten = false;
     std::uint32_t mBytesPerSample = 0;
     bool mHasVideo = false;  // as the record reports them
@@ -211,6 +252,12 @@ InfoOutcome FindPreface(ClipInfoState& s)
     s.mPreface = s.mMetadata ? Structural::findPreface(s.mMetadata.get()) : nullptr;
     if (!s.mPreface)
         return InfoOutcome::kNoPreface;
+    return InfoOutcome::kSuccess;
+}
+
+// The operational pattern, whether video and audio are there, and the segments.
+InfoOutcome ClassifyClip(ClipInfoState& s)
+{
     if (const auto* pattern = s.mPreface->operationalPattern())
         s.mOperationalPatternKind = GetOperationalPatternKind(*pattern);
     s.mPresence = FindEssence(s.mPreface);
@@ -234,6 +281,13 @@ InfoOutcome DescribeVideo(ClipInfoState& s)
                                                 s.mRecord, s.mVideo, s.mTimecode);
         if (opened != InfoOutcome::kSuccess)
             return opened;
+        if (!s.mVideo.mLongGOP && file->HasFooter()) {
+            const std::int64_t held = DurationTheEssenceHolds(*file, s.mVideo.mDuration);
+            if (held < 0)
+                return InfoOutcome::kDurationBeyondFile;
+            s.mVideo.mDuration = held;
+            WriteField<std::int64_t>(s.mRecord, Record::kFileDataSize, held);
+        }
         file->SetVideoInfo(s.mVideo);
         file->SetTimecodeRecord(s.mTimecode);
         s.mTiming = {ReadField<std::uint32_t>(s.mRecord, Record::kEditRateNumerator),
@@ -271,6 +325,8 @@ InfoOutcome DescribeAudio(ClipInfoState& s)
                                                    video ? nullptr : &s.mTimecode, s.mTiming);
         if (!video && file)
             file->SetTimecodeRecord(s.mTimecode);
+        if (described == InfoOutcome::kSuccess && video && segmentPrimary)
+            BoundSamplesByFrames(audio, segmentPrimary->GetVideoInfo());
         if (described == InfoOutcome::kSuccess && audio.mSampleCount != 0 && file) {
             file->SetAudioInfo(audio);
             if (isNew)
@@ -320,7 +376,8 @@ InfoOutcome ReportAudioTotals(ClipInfoState& s)
 InfoOutcome SetUpAudioHandler(ClipInfoState& s)
 {
     if (s.mHasAudio && s.mRequest.mAudioHandler &&
-        !ConfigureAudioHandler(*s.mRequest.mAudioHandler, s.mRecord, s.mBytesPerSample))
+        !ConfigureAudioHandler(*s.mRequest.mAudioHandler, s.mRecord, s.mBytesPerSample, s.mRequest.mAudioReader,
+                               s.mPrimary->IsGrowing()))
         return InfoOutcome::kAudioBlockTooLarge;
     return InfoOutcome::kSuccess;
 }
@@ -357,6 +414,9 @@ InfoOutcome SettleSpannedDuration(ClipInfoState& s)
 }
 
 // A clip without a footer, or whose length is not known, is measured now.
+// Only a clip with video: without it there is no frame rate to measure with
+// (the estimate from the file size answers 0 for it, and a length counted in
+// the sound's edit units is no frame count).
 InfoOutcome MeasureOpenEndedDuration(ClipInfoState& s)
 {
     MediaFileDescriptor& primary = *s.mPrimary;
@@ -366,23 +426,25 @@ InfoOutcome MeasureOpenEndedDuration(ClipInfoState& s)
     const EssenceDescriptor* essence = s.mRequest.mImporter.mEssenceDescriptor.get();
     std::int64_t duration = ReadField<std::int64_t>(record, Record::kFileDataSize);
     if (s.mVideo.mLongGOP && essence && !essence->IsProxy()) {
-        if (const std::shared_ptr<IndexTable> table = primary.GetIndexTable())
+        std::int64_t indexed = 0;
+        if (const std::shared_ptr<IndexTable> table = primary.GetIndexTable()) {
             duration = static_cast<std::int32_t>(table->GetDuration()) -
                        static_cast<std::int32_t>(essence->mStartOffset);
-        // No index yet (a file being written, or cut before its footer): the
-        // complete frames that are there.
-        if (duration < 1) {
-            const std::int64_t counted = CountCompleteFrames(primary) - essence->mStartOffset;
-            if (counted > 0)
-                duration = counted;
+            indexed = table->GetTotalEntryCount() - essence->mStartOffset;
         }
+        // No index yet, or none yet for the last partitions (a file being
+        // written, or cut before its footer): the complete frames that are
+        // there, when there are more than the index holds.
+        const std::int64_t counted = CountCompleteFrames(primary) - essence->mStartOffset;
+        if (counted > 0 && counted > std::max(duration, indexed))
+            duration = counted;
         if (duration < 1 && primary.IsGrowing())
             duration = 1;
     } else if (duration >= 0) {
         duration = MeasureFileData(Container(s), primary, essence, s.mVideo);
     } else if (primary.HasFooter()) {
         std::int64_t measured = 0;
-        if (GetDuration(primary, measured) == kFrameFound)
+        if (primary.GetDuration(measured) == kFrameFound)
             duration = measured;
     } else {
         duration = MeasureFileData(Container(s), primary, essence, s.mVideo);
@@ -440,6 +502,7 @@ InfoOutcome ReportGrowthAndFacts(ClipInfoState& s)
 using ClipInfoStep = InfoOutcome (*)(ClipInfoState&);
 constexpr ClipInfoStep kClipInfoSteps[] = {
     &FindPreface,
+    &ClassifyClip,
     &DescribeVideo,
     &DescribeAudio,
     &ReportAudioTotals,

@@ -15,6 +15,7 @@ constexpr OutcomeAnswer<InfoOutcome> kInfoAnswers[] = {
     {InfoOutcome::kNoFileToOpen, hostsdk::kResultBadFile},
     {InfoOutcome::kNoEssenceDescriptor, 9},
     {InfoOutcome::kDamagedEditRate, hostsdk::kResultBadFile},
+    {InfoOutcome::kDurationBeyondFile, hostsdk::kResultBadFile},
     {InfoOutcome::kIndexScanStopped, hostsdk::kResultBadFile},
     {InfoOutcome::kNoFrames, hostsdk::kResultBadFile},
     {InfoOutcome::kAudioFileUnopened, 31},

@@ -13,6 +13,7 @@ enum class InfoOutcome : std::uint8_t {
     kNoFileToOpen,
     kNoEssenceDescriptor,
     kDamagedEditRate,
+    kDurationBeyondFile,
     kIndexScanStopped,
     kNoFrames,
     kAudioFileUnopened,

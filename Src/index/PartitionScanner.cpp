@@ -144,6 +144,7 @@ bool PartitionScanner::GenerateRIP(std::uint64_t byteLimit)
         if (!OpenFile()) {
             VEXILO_TRACE(Vexilo::kTraceVexilo, 1) << "ERROR: unable to open stream for RIP generation!" << Vexilo::TraceEnd;
         } else {
+            const MXFUtils::FailSafeScope failSafe(mFile.get());
             try {
                 ReadPartitionPacks(byteLimit);
             } catch (const MXF::SDK::Exceptions::BaseException&) {

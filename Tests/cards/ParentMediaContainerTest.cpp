@@ -39,7 +39,11 @@ public:
 
 class ParentMediaContainerTest : public ::testing::Test {
 protected:
-    void SetUp() override { VexiloTest::RegisterBuildDictionaries(); }
+    void SetUp() override
+    {
+        VEXILO_NEEDS_MEDIA();
+        VexiloTest::RegisterBuildDictionaries();
+    }
     void TearDown() override { VexiloTest::UnregisterDictionaries(); }
 
     // A clip of segments (start, length) whose files are copies of one MXF file.

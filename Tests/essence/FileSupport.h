@@ -8,6 +8,7 @@
 #include "FakeSupport.h"
 #include "MXF/SDK/DataIO/FileDataSource.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/KLV/Reader.h"
 
 namespace EssenceTest {
@@ -41,9 +42,10 @@ public:
 
     static bool IsPictureElement(const MXF::SDK::Types::UniversalLabel& key)
     {
-        static const std::uint8_t prefix[12] = {0x06, 0x0e, 0x2b, 0x34, 0x01, 0x02, 0x01, 0x01,
-                                                0x0d, 0x01, 0x03, 0x01};
-        return std::equal(prefix, prefix + 12, key.data()) && (key[12] == 0x15 || key[12] == 0x05);
+        namespace GC = MXF::SDK::GenericContainer;
+        const std::uint8_t item = GC::readElementKey(key).itemType;
+        return GC::isElementKey(key) &&
+               (item == GC::ItemType::kPicture || item == GC::ItemType::kContentPackagePicture);
     }
 
 private:

@@ -126,6 +126,7 @@ void ExpectSelected(const Selected& s, const Expected& e)
 
 TEST_F(MediaSelection, MPEG2FamilyFiles)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const auto& [file, expected] : MPEG2FamilyFiles()) {
         SCOPED_TRACE(file);
         ExpectSelected(*Select(VexiloTest::MediaPath(file)), expected);
@@ -137,6 +138,7 @@ TEST_F(MediaSelection, MPEG2FamilyFiles)
 // descriptor shows 576 and 486 of them, which is what the host gets.
 TEST_F(MediaSelection, AgreesWithTheReferenceReadings)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const auto& [file, expected] : MPEG2FamilyFiles()) {
         SCOPED_TRACE(file);
         const nlohmann::json reference = VexiloTest::LoadReference(file);
@@ -293,6 +295,7 @@ TEST_F(MediaSelection, DnxFramesComeFromTheConstantIndex)
 // coding label), and nothing thrown.
 TEST_F(MediaSelection, OtherFilesFindNoDescriptor)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const std::string& file : VexiloTest::AllMediaFiles()) {
         if (MPEG2FamilyFiles().count(file) || AvcAndDnxFiles().count(file))
             continue;

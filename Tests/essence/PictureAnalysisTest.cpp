@@ -60,9 +60,26 @@ INSTANTIATE_TEST_SUITE_P(
         FirstStepCase{"WidePictureWithoutLayoutIsAField", {}, 1440, 540, {}, {}, {}, 1440, 1080, 1},
         FirstStepCase{"WidePictureWithLayoutStaysProgressive", 0, 1440, 540, {}, {}, {}, 1440, 540, 0},
         FirstStepCase{"DominanceTwoIsLowerFieldFirst", 1, 720, 256, 720, 243, 2, 720, 486, 2},
-        FirstStepCase{"DominanceOnProgressiveIgnored", 0, 720, 576, {}, {}, 2, 720, 576, 0},
-        FirstStepCase{"NoSizesAtAll", {}, {}, {}, {}, {}, {}, 0, 0, 0}),
+        FirstStepCase{"DominanceOnProgressiveIgnored", 0, 720, 576, {}, {}, 2, 720, 576, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A picture descriptor without a frame size, or with one no picture has, is
+// damaged: the analysis ends with the library's format error.
+TEST(FirstStep, MissingOrImpossibleFrameSizeEndsTheAnalysis)
+{
+    struct Sizes {
+        std::optional<std::uint32_t> width, height;
+    };
+    for (const Sizes& s : {Sizes{}, Sizes{1920, {}}, Sizes{{}, 1080}, Sizes{70000, 1080}, Sizes{1920, 0xffffffffu}}) {
+        EssenceDescriptorInfo info;
+        info.mPicture.mStoredWidth = s.width;
+        info.mPicture.mStoredHeight = s.height;
+        EssenceTest::HostRecord host;
+        EssenceTest::FirstStepDescriptor d(info, host.Image(), nullptr);
+        EXPECT_THROW(d.Analyze(), MXF::SDK::Exceptions::InvalidFormat)
+            << s.width.value_or(0) << " x " << s.height.value_or(0);
+    }
+}
 
 struct AspectCase {
     std::int32_t width, height;

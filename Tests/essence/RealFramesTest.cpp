@@ -10,6 +10,7 @@ namespace {
 // IMX analysis measures the bit rate from the sequence header of frame 0.
 TEST(IMXRealFrames, BitRateFromTheFirstPictureElement)
 {
+    VEXILO_NEEDS_MEDIA();
     const struct {
         const char* file;
         const char* label;

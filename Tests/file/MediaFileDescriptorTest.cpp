@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "support/Files.h"
@@ -14,6 +15,7 @@
 #include "fixtures/FixtureLayout.h"
 #include "fixtures/FixtureRecipe.h"
 #include "support/TestMedia.h"
+#include "support/core/SharedTables.h"
 
 using Vexilo::MediaFileDescriptor;
 using VexiloTest::MediaPath;
@@ -29,12 +31,18 @@ protected:
         VexiloTest::UnregisterDictionaries();
         brellcore::debug::DebugDatabase::Instance().Clear();
     }
-    static std::shared_ptr<MediaFileDescriptor> Make(const std::filesystem::path& path)
+    // A descriptor of PATH. The path-keyed tables keep what any earlier case
+    // learnt of a path; the first descriptor of a path in a case starts, as in a
+    // fresh process, from nothing.
+    std::shared_ptr<MediaFileDescriptor> Make(const std::filesystem::path& path)
     {
+        if (mPaths.insert(path).second)
+            VexiloTest::ForgetSharedTables(path);
         return std::make_shared<MediaFileDescriptor>(Utf16Path(path), 0);
     }
 
     VexiloTest::TempDir mDir;
+    std::set<std::filesystem::path> mPaths;
 };
 
 }  // namespace
@@ -59,6 +67,7 @@ TEST_F(MediaFileDescriptorTest, ReadBlockSizeFromTheSetting)
 
 TEST_F(MediaFileDescriptorTest, OpensClosesAndReopens)
 {
+    VEXILO_NEEDS_MEDIA();
     auto file = Make(MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
     EXPECT_FALSE(file->IsOpen());
     ASSERT_TRUE(file->OpenFile());
@@ -82,6 +91,7 @@ TEST_F(MediaFileDescriptorTest, OpensClosesAndReopens)
 // What an open learns of each kind of file.
 TEST_F(MediaFileDescriptorTest, FileFacts)
 {
+    VEXILO_NEEDS_MEDIA();
     struct Case {
         const char* media;
         bool complete;
@@ -116,6 +126,7 @@ TEST_F(MediaFileDescriptorTest, FileFacts)
 // success.
 TEST_F(MediaFileDescriptorTest, FilesThatAreNotMXFKeepNothingOpen)
 {
+    VEXILO_NEEDS_MEDIA();
     const auto text = mDir / "words.mxf";
     std::ofstream(text) << "words, not KLV\n";
     const auto cut = mDir / "cut.mxf";
@@ -134,6 +145,7 @@ TEST_F(MediaFileDescriptorTest, FilesThatAreNotMXFKeepNothingOpen)
 
 TEST_F(MediaFileDescriptorTest, EmptyFileOpensOnceItHasGrown)
 {
+    VEXILO_NEEDS_MEDIA();
     const auto path = mDir / "recording.mxf";
     std::ofstream(path).flush();
     auto file = Make(path);
@@ -147,6 +159,7 @@ TEST_F(MediaFileDescriptorTest, EmptyFileOpensOnceItHasGrown)
 
 TEST_F(MediaFileDescriptorTest, ReleasedHandlesReopenOnTheNextRead)
 {
+    VEXILO_NEEDS_MEDIA();
     auto never = Make(MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
     never->ReleaseFileHandles();
     EXPECT_FALSE(never->IsOpen());
@@ -167,6 +180,7 @@ TEST_F(MediaFileDescriptorTest, ReleasedHandlesReopenOnTheNextRead)
 // descriptor closed: it owns the data source it reads through.
 TEST_F(MediaFileDescriptorTest, ReaderCopyOutlivesTheClose)
 {
+    VEXILO_NEEDS_MEDIA();
     auto file = Make(MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
     ASSERT_TRUE(file->OpenFile());
     const auto reader = file->GetReader();
@@ -182,6 +196,7 @@ TEST_F(MediaFileDescriptorTest, ReaderCopyOutlivesTheClose)
 // and a later one that finds the footer marks the file complete for all.
 TEST_F(MediaFileDescriptorTest, StatusIsSharedPerPath)
 {
+    VEXILO_NEEDS_MEDIA();
     const auto path = mDir / "recording.mxf";
     const auto complete = MediaPath("variants/mpeg2_2s_no_rip.mxf");
     VexiloTest::CopyPrefix(MediaPath("variants/mpeg2_2s_cut_before_footer.mxf"), path, 1u << 30);
@@ -203,6 +218,7 @@ TEST_F(MediaFileDescriptorTest, StatusIsSharedPerPath)
 // first open reads them from the header metadata.
 TEST_F(MediaFileDescriptorTest, IdentificationAndPattern)
 {
+    VEXILO_NEEDS_MEDIA();
     struct Case {
         const char* media;
         const char16_t* company;
@@ -242,6 +258,7 @@ TEST_F(MediaFileDescriptorTest, IdentificationAndPattern)
 // read anew after a close.
 TEST_F(MediaFileDescriptorTest, HeaderMetadataIsSharedPerPath)
 {
+    VEXILO_NEEDS_MEDIA();
     auto complete = Make(MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
     ASSERT_TRUE(complete->OpenFile());
     const auto metadata = complete->GetPartitionMetadata();
@@ -268,6 +285,7 @@ TEST_F(MediaFileDescriptorTest, HeaderMetadataIsSharedPerPath)
 // failure and keeps nothing open.
 TEST_F(MediaFileDescriptorTest, DamagedHeaderMetadataFailsTheOpen)
 {
+    VEXILO_NEEDS_MEDIA();
     const auto source = MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf");
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
@@ -301,6 +319,7 @@ TEST_F(MediaFileDescriptorTest, DamagedHeaderMetadataFailsTheOpen)
 // index table is made once per path and gives its handle back with the file's.
 TEST_F(MediaFileDescriptorTest, PartitionScanAndIndexTable)
 {
+    VEXILO_NEEDS_MEDIA();
     const std::size_t before = VexiloTest::OpenFileDescriptorCount();
     auto file = Make(MediaPath("variants/mpeg2_2s_no_rip.mxf"));
     ASSERT_TRUE(file->OpenFile());
@@ -330,6 +349,7 @@ TEST_F(MediaFileDescriptorTest, PartitionScanAndIndexTable)
 // counts as growing.
 TEST_F(MediaFileDescriptorTest, PartitionScanOfACutFile)
 {
+    VEXILO_NEEDS_MEDIA();
     auto file = Make(MediaPath("variants/mpeg2_2s_open_header_no_footer.mxf"));
     ASSERT_TRUE(file->OpenFile());
     EXPECT_FALSE(file->HasRIP());
@@ -345,6 +365,7 @@ TEST_F(MediaFileDescriptorTest, PartitionScanOfACutFile)
 // from the recording gives way to the final one.
 TEST_F(MediaFileDescriptorTest, RecordingFinishedBetweenOpens)
 {
+    VEXILO_NEEDS_MEDIA();
     const auto path = mDir / "recording.mxf";
     VexiloTest::CopyPrefix(MediaPath("variants/mpeg2_2s_cut_before_footer.mxf"), path, 1u << 30);
     auto file = Make(path);

@@ -78,18 +78,31 @@ TEST(SharedTables, ConcurrentOpenersOfOnePathShareOneSettledStatus)
     }
 }
 
-TEST(SharedTables, LaterOpenersDoNotReEvaluateCompleteness)
+// The table asks whether the file is complete only while it makes the path's
+// status. A later opener that finds the footer the first one missed marks the
+// shared status complete, and every holder of it then sees a finished file.
+TEST(SharedTables, CompletenessIsAskedOnceAndAFoundFooterFinishesTheFileForAll)
 {
     auto& table = MediaFileStatusTable::Instance();
-    auto first = table.FindOrAddStatus(u"/once/clip.mxf", [] { return false; });
+    const std::u16string path = u"/once/recording.mxf";
+    table.Remove(path);
+    auto first = table.FindOrAddStatus(path, [] { return false; });
+    ASSERT_FALSE(first->IsComplete());
+    ASSERT_NE(first->GetGrowingFileMonitor(), nullptr);
+
     bool asked = false;
-    auto second = table.FindOrAddStatus(u"/once/clip.mxf", [&asked] {
+    auto second = table.FindOrAddStatus(path, [&asked] {
         asked = true;
         return true;
     });
     EXPECT_EQ(first, second);
     EXPECT_FALSE(asked);
-    EXPECT_FALSE(second->IsComplete());
+
+    second->MarkComplete();
+    EXPECT_TRUE(first->IsComplete());
+    EXPECT_EQ(first->GetGrowingFileMonitor(), nullptr);
+    EXPECT_FALSE(first->IsGrowing());
+    table.Remove(path);
 }
 
 TEST(SharedTables, EachTableIsOneObjectForTheProcess)

@@ -49,6 +49,7 @@ TEST(FuzzRegressions, EverySavedInputReadsCleanly)
 
 TEST(FuzzRegressions, DamagedRealFileReadsCleanly)
 {
+    VEXILO_NEEDS_MEDIA();
     const auto original = ReadAll(VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
     ASSERT_FALSE(original.empty());
     // The intact file is described, so the damaged ones reach the same path.

@@ -159,3 +159,107 @@ TEST_F(DamagedValues, SoundBlockBeyond256MiBIsADamagedFile)
     ASSERT_EQ(Replace(bytes, Item(0x3d07, BE32(1)), Item(0x3d07, BE32(64))), 43u);
     EXPECT_EQ(Answer(bytes, "many_channels.mxf"), hostsdk::kResultBadFile);
 }
+
+namespace {
+
+// Every eight-byte duration item (track sequences and components, descriptors'
+// ContainerDuration) of value FROM gets value TO.
+std::size_t PatchDurations(Bytes& bytes, std::uint64_t from, std::uint64_t to)
+{
+    auto be64 = [](std::uint64_t v) {
+        Bytes b(8);
+        for (int i = 0; i < 8; ++i)
+            b[i] = std::uint8_t(v >> (56 - 8 * i));
+        return b;
+    };
+    return Replace(bytes, Item(0x0202, be64(from)), Item(0x0202, be64(to))) +
+           Replace(bytes, Item(0x3002, be64(from)), Item(0x3002, be64(to)));
+}
+
+Bytes ReadMedia(const std::string& name)
+{
+    std::ifstream in(VexiloTest::MediaPath(name), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// Durations the header metadata declares are bounded by the essence there is:
+// a D-10 file of 25 frames that declares 2^32 - 1 reports its 25 frames, and its
+// sound no more samples than those frames carry.
+TEST_F(DamagedValues, DeclaredDurationsBeyondTheEssenceAreBounded)
+{
+    Bytes bytes = ReadMedia("d10/d10_imx30_625.mxf");
+    ASSERT_GT(PatchDurations(bytes, 25, 0xffffffffu), 0u);
+    EXPECT_EQ(Answer(bytes, "d10_declares_2_32.mxf"), hostsdk::kResultSuccess);
+    EXPECT_EQ(mRun.report.durationFrames, 25);
+    EXPECT_EQ(mRun.report.audioSamples, 25 * 1920);
+
+    // Long GOP: the index bounds the frames; the sound follows them.
+    bytes = VexiloFixtures::BuildFixture(Picture()).bytes;
+    ASSERT_GT(PatchDurations(bytes, 25, 0xffffffffu), 0u);
+    EXPECT_EQ(Answer(bytes, "long_gop_declares_2_32.mxf"), hostsdk::kResultSuccess);
+    EXPECT_EQ(mRun.report.durationFrames, 25);
+    EXPECT_EQ(mRun.report.audioSamples, 25 * 1920);
+}
+
+// A picture without height (StoredHeight and DisplayHeight missing) has no
+// size and no pixel aspect; an aspect ratio of 2^31 - 1 gives a pixel aspect
+// no picture has and no record field holds.
+TEST_F(DamagedValues, PictureSizeMissingOrAspectOutOfRangeIsADamagedFile)
+{
+    Bytes bytes = VexiloFixtures::BuildFixture(Picture()).bytes;
+    ASSERT_EQ(Replace(bytes, Item(0x3202, BE32(32)), Item(kUnknownTag, BE32(32))), 1u);
+    ASSERT_EQ(Replace(bytes, Item(0x3208, BE32(32)), Item(kUnknownTag, BE32(32))), 1u);
+    EXPECT_EQ(Answer(bytes, "no_height.mxf"), hostsdk::kResultBadFile);
+
+    bytes = VexiloFixtures::BuildFixture(Picture()).bytes;
+    ASSERT_EQ(Replace(bytes, Item(0x320e, Rational(1, 1)), Item(0x320e, Rational(0x7fffffff, 1))), 1u);
+    EXPECT_EQ(Answer(bytes, "aspect_2_31.mxf"), hostsdk::kResultBadFile);
+    EXPECT_TRUE(Tolvar::ShownAlerts().empty());
+}
+
+// Sound wrapped as one clip KLV, in a file cut before that KLV: no sample is
+// there, whatever the header metadata declares.
+TEST_F(DamagedValues, ClipWrappedSoundCutBeforeItsEssenceHasNoSamples)
+{
+    FixtureSpec spec;
+    spec.pattern = VexiloFixtures::Pattern::OPAtom;
+    spec.picture = VexiloFixtures::PictureKind::None;
+    spec.sound = {{1, 16}};
+    spec.wrapping = VexiloFixtures::Wrapping::Clip;
+    spec.editRateNumerator = 48000;
+    spec.editUnits = 480;
+    spec.index = VexiloFixtures::IndexKind::CBE;
+    const VexiloFixtures::Fixture full = VexiloFixtures::BuildFixture(spec);
+    ASSERT_FALSE(full.layout.elements.empty());
+    const Bytes cut(full.bytes.begin(),
+                    full.bytes.begin() + static_cast<std::ptrdiff_t>(full.layout.elements.front().keyOffset));
+    Answer(cut, "sound_cut_before_essence.mxf");
+    EXPECT_FALSE(mRun.report.hasAudio);
+    EXPECT_EQ(mRun.report.audioSamples, 0);
+}
+
+// Two sound tracks wrapped as one clip KLV each, in a file cut inside the second:
+// the tracks agree by what their descriptors declare, and the clip holds the
+// samples of the shorter.
+TEST_F(DamagedValues, ClipWrappedSoundTracksCutAtDifferentPlacesStayTogether)
+{
+    FixtureSpec spec;
+    spec.picture = VexiloFixtures::PictureKind::None;
+    spec.sound = {{1, 16}, {1, 16}};
+    spec.wrapping = VexiloFixtures::Wrapping::Clip;
+    spec.editRateNumerator = 48000;
+    spec.editUnits = 480;
+    spec.index = VexiloFixtures::IndexKind::None;
+    const VexiloFixtures::Fixture full = VexiloFixtures::BuildFixture(spec);
+    ASSERT_EQ(full.layout.elements.size(), 2u);
+    const auto& second = full.layout.elements[1];
+    ASSERT_GT(second.valueOffset, full.layout.elements[0].valueOffset);
+    // 300 of the second track's 480 samples are written.
+    const Bytes cut(full.bytes.begin(), full.bytes.begin() + static_cast<std::ptrdiff_t>(second.valueOffset + 600));
+    Answer(cut, "second_track_cut.mxf");
+    EXPECT_TRUE(mRun.report.hasAudio);
+    EXPECT_EQ(mRun.report.audioChannels, 2u);
+    EXPECT_EQ(mRun.report.audioSamples, 300);
+}

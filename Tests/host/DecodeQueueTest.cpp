@@ -68,6 +68,7 @@ TEST(DecodeQueue, CancelsWhatIsQueuedAndGoesWithItsLastOwner)
 // makes a new one; a queue held elsewhere (by an asynchronous importer) lives on.
 TEST(DecodeQueue, ImporterMakesAndDropsItsQueue)
 {
+    VEXILO_NEEDS_MEDIA();
     VexiloTest::RegisterBuildDictionaries();
     VexiloHost::OpenRequest request(
         VexiloTest::Utf16Path(VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf")));

@@ -45,6 +45,12 @@ class DispatcherAlertTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Each kind of alert is shown once per process; every case starts as
+        // the first in a process does.
+        using Module = SelvImportModule<Vexilo::Vexilo>;
+        Module::sStdExceptionAlertShown = false;
+        Module::sOtherExceptionAlertShown = false;
+        Module::sCreationAlertShown = false;
         Tolvar::ClearShownAlerts();
         Tolvar::SetAlertAnswer(false);
         Vexilo::SetHandlerFaultForTesting(&Fault);
@@ -53,6 +59,7 @@ protected:
     {
         Vexilo::SetHandlerFaultForTesting(nullptr);
         sThrow = Throw::kNothing;
+        sAt = HandlerFaultPoint::kGetInfo;
     }
     std::int32_t Call(std::int32_t selector, std::intptr_t param1, std::intptr_t param2)
     {

@@ -13,6 +13,7 @@ using VexiloTest::CommandRun;
 
 TEST(HostTool, InfoAndOpenLoadThePluginAndOpenTheFile)
 {
+    VEXILO_NEEDS_MEDIA();
     const std::string clip = VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf").string();
     for (const char* command : {"info", "open"}) {
         const CommandRun run = RunHostTool(std::string(command) + " " + ShellQuoted(clip));
@@ -42,6 +43,7 @@ TEST(HostTool, BadArgumentsShowUsage)
 
 TEST(HostTool, MissingPluginFails)
 {
+    VEXILO_NEEDS_MEDIA();
     const std::string clip = VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf").string();
     const CommandRun run = RunHostTool("--plugin /no/such/vexilo.so info " + ShellQuoted(clip));
     EXPECT_EQ(run.exitCode, 1);
@@ -52,6 +54,7 @@ TEST(HostTool, MissingPluginFails)
 // plug-in cannot initialise, and its trace of why reaches standard error.
 TEST(HostTool, TraceOfAFailedInitialisation)
 {
+    VEXILO_NEEDS_MEDIA();
     VexiloTest::TempDir empty;
     const std::string clip = VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf").string();
     const std::string arguments =

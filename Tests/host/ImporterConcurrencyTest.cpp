@@ -49,6 +49,7 @@ protected:
 // header metadata and file status, and each sees the file as it is.
 TEST_F(ImporterConcurrencyTest, ConcurrentOpensOfOnePathShareMetadataAndStatus)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const char* media : {"mpeg2/mpeg2_420_longgop_320x240.mxf", "variants/mpeg2_2s_open_header_no_footer.mxf"}) {
         for (int round = 0; round < 8; ++round) {
             const auto path = mDir / (std::to_string(round) + std::filesystem::path(media).filename().string());
@@ -96,6 +97,7 @@ TEST_F(ImporterConcurrencyTest, ConcurrentOpensOfOnePathShareMetadataAndStatus)
 // quiet gives nothing back from under them.
 TEST_F(ImporterConcurrencyTest, ConcurrentReadsSurviveQuietAndReopen)
 {
+    VEXILO_NEEDS_MEDIA();
     OpenRequest request(Utf16Path(MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf")));
     std::int32_t answer = -1;
     Vexilo::Vexilo* importer = Open(request, answer);

@@ -15,7 +15,11 @@ namespace {
 
 class ImporterObjectTest : public ::testing::Test {
 protected:
-    void SetUp() override { VexiloTest::RegisterBuildDictionaries(); }
+    void SetUp() override
+    {
+        VEXILO_NEEDS_MEDIA();
+        VexiloTest::RegisterBuildDictionaries();
+    }
     void TearDown() override
     {
         delete mImporter;

@@ -28,6 +28,11 @@ using VexiloHost::FileInfoReport;
 
 class InfoSelector : public InitialisedHostTest {
 protected:
+    void SetUp() override
+    {
+        VEXILO_NEEDS_MEDIA();
+        InitialisedHostTest::SetUp();
+    }
     void TearDown() override
     {
         InitialisedHostTest::TearDown();
@@ -201,13 +206,38 @@ TEST_F(InfoSelector, CodingsWithoutADescriptorAnswer9)
     }
 }
 
-// Only the fields of the record the plug-in documents writing may change.
+// Only the fields of the record the plug-in documents writing may change; in
+// the video part (from offset 2) that is 35 of its 56 bytes.
 TEST_F(InfoSelector, OnlyDocumentedBytesChange)
 {
     const std::vector<VexiloHost::ByteRange> allowed = {
-        {0, 2},   {2, 56},  {162, 8}, {174, 24},  {198, 8}, {219, 1},
-        {Record::kClipName, Record::kClipNameCapacity * 2},    {Record::kFilePath, Record::kFilePathCapacity * 2},
-        {4835, 1}, {5349, 8},
+        {0, 1},    // has video
+        {1, 1},    // has audio
+        {2, 4},    // width
+        {6, 4},    // height
+        {12, 2},   // 32
+        {14, 4},   // codec subtype
+        {18, 1},   // field type
+        {22, 1},   // 5, or 1 for the BGRA pixel formats
+        {26, 1},   // 0 for the BGRA pixel formats
+        {31, 1},   // one frame of video and no audio
+        {32, 1},   // 0
+        {34, 4},   // pixel aspect numerator
+        {38, 4},   // pixel aspect denominator
+        {50, 4},   // 1, 0 for the catch-all descriptor
+        {54, 4},   // 1
+        {162, 8},  // edit rate
+        {174, 4},  // audio channels
+        {178, 4},  // audio sample rate
+        {182, 4},  // audio sample type
+        {186, 8},  // audio samples
+        {194, 4},  // 0 with audio
+        {198, 8},  // the importer object
+        {219, 1},  // 0 with audio
+        {Record::kClipName, Record::kClipNameCapacity * 2},
+        {Record::kFilePath, Record::kFilePathCapacity * 2},
+        {4835, 1},  // still growing
+        {5349, 8},  // duration in frames
     };
     for (const char* file : {"mpeg2/mpeg2_422_longgop_1080i50_hd422.mxf", "audio/pcm16_opatom.mxf",
                              "variants/mpeg2_2s_open_header_cut_mid_klv.mxf", "dv/dv25_pal_420.mxf",

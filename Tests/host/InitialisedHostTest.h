@@ -19,6 +19,9 @@ protected:
     }
     void TearDown() override
     {
+        // Nothing to shut down when a derived SetUp skipped the case before this one ran.
+        if (!mHost)
+            return;
         mHost->Shutdown();
         mHost.reset();
     }

@@ -66,6 +66,7 @@ protected:
 // written. Every file handle the open took is given back by the quiet.
 TEST_F(OpenSelectorTest, OpenQuietReopenAndDelete)
 {
+    VEXILO_NEEDS_MEDIA();
     Init();
     for (const char* media : {"mpeg2/mpeg2_420_longgop_320x240.mxf", "growing/bmx_singlepass_partitioned_mpeg2_576i.mxf",
                               "variants/mpeg2_2s_no_rip.mxf", "variants/mpeg2_2s_open_header_no_footer.mxf",
@@ -102,6 +103,7 @@ TEST_F(OpenSelectorTest, OpenQuietReopenAndDelete)
 // behind, and the success value is not written.
 TEST_F(OpenSelectorTest, FailedOpensLeaveNothingBehind)
 {
+    VEXILO_NEEDS_MEDIA();
     Init();
     const auto text = mDir / "notes.mxf";
     std::ofstream(text) << "not an MXF file at all, just some words in a file\n";
@@ -132,6 +134,7 @@ TEST_F(OpenSelectorTest, FailedOpensLeaveNothingBehind)
 
 TEST_F(OpenSelectorTest, DisabledImporterRefusesEveryFile)
 {
+    VEXILO_NEEDS_MEDIA();
     VexiloHost::TestHost::SetSetting("VexiloEnable", "false");
     Init();
     OpenRequest open(VexiloTest::Utf16Path(VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf")));
@@ -144,6 +147,7 @@ TEST_F(OpenSelectorTest, DisabledImporterRefusesEveryFile)
 // still succeeds.
 TEST_F(OpenSelectorTest, HostWithoutFileManagerSuite)
 {
+    VEXILO_NEEDS_MEDIA();
     VexiloHost::BasicSuiteHost::Instance().Reset();
     Init();
     OpenRequest open(VexiloTest::Utf16Path(VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf")));
@@ -156,6 +160,7 @@ TEST_F(OpenSelectorTest, HostWithoutFileManagerSuite)
 // No file information yet, so no decoder state: the asynchronous importer is refused.
 TEST_F(OpenSelectorTest, AsyncImporterNeedsFileInformation)
 {
+    VEXILO_NEEDS_MEDIA();
     Init();
     OpenRequest open(VexiloTest::Utf16Path(VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf")));
     ASSERT_EQ(Open(open), hostsdk::kResultSuccess);
@@ -169,6 +174,7 @@ TEST_F(OpenSelectorTest, AsyncImporterNeedsFileInformation)
 // What the open and the quiet trace in category "Vexilo".
 TEST_F(OpenSelectorTest, OpenAndQuietTraces)
 {
+    VEXILO_NEEDS_MEDIA();
     Init();
     VexiloHost::TraceCapture trace;
     trace.Enable("Vexilo", 7);

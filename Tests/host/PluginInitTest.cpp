@@ -1,11 +1,13 @@
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "PluginFixture.h"
 #include "testhost/RecordBuilders.h"
 #include "testhost/TraceCapture.h"
 #include "brellcore/text/Unicode.h"
-#include "hostsdk/ImporterInfoRecord.h"
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"
 #include "support/TestMedia.h"
@@ -30,11 +32,23 @@ private:
     VexiloTest::TempDir mDir;
 };
 
+// What selector 0 writes into the importer-information record: eight 32-bit
+// little-endian values, the last one at an unaligned offset.
+struct WrittenBytes {
+    std::size_t offset;
+    std::uint8_t bytes[4];
+};
+constexpr WrittenBytes kInitWrites[] = {
+    {52, {0x19, 0x00, 0x00, 0x00}},  {56, {0x01, 0x00, 0x00, 0x00}},  {72, {0x01, 0x00, 0x00, 0x00}},
+    {84, {0x01, 0x00, 0x00, 0x00}},  {88, {0x01, 0x00, 0x00, 0x00}},  {100, {0x01, 0x00, 0x00, 0x00}},
+    {104, {0x01, 0x00, 0x00, 0x00}}, {149, {0x01, 0x00, 0x00, 0x00}},
+};
+
 std::vector<VexiloHost::ByteRange> InitFields()
 {
     std::vector<VexiloHost::ByteRange> ranges;
-    for (const auto& field : hostsdk::ImporterInfoRecord::kWrittenFields)
-        ranges.push_back({field.offset, 4});
+    for (const auto& write : kInitWrites)
+        ranges.push_back({write.offset, 4});
     return ranges;
 }
 
@@ -46,8 +60,10 @@ TEST_F(PluginTest, InitWritesExactlyTheEightFields)
     const int gettersBefore = StandardParameters::GetBasicSuiteCalls();
     EXPECT_EQ(Host().Init(info), hostsdk::kResultInitSucceeded);
     EXPECT_EQ(info.UnexpectedChanges(InitFields()), "");
-    for (const auto& field : hostsdk::ImporterInfoRecord::kWrittenFields)
-        EXPECT_EQ(info.Read<std::uint32_t>(field.offset), field.value) << "offset " << field.offset;
+    const auto* record = static_cast<const std::uint8_t*>(info.Data());
+    for (const auto& write : kInitWrites)
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(record[write.offset + i], write.bytes[i]) << "offset " << write.offset + i;
     // Once for the suite cache, once for the MXF helper layer.
     EXPECT_EQ(StandardParameters::GetBasicSuiteCalls() - gettersBefore, 2);
     // The standard parameters themselves are only read.

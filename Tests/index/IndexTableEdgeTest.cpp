@@ -208,6 +208,15 @@ struct CutCase {
     const char* name;
     FixtureSpec spec;
     double at;  // where the file is cut, as a share of its essence
+    // What the cut file holds, from the writer's layout.
+    std::size_t wholeSegments;  // index segments wholly in the file
+    std::int64_t wholeUnits;    // edit units whose every element is whole
+    // What the table gives.
+    std::int64_t entries;   // index entries it reads with all their bytes
+    std::int64_t duration;  // frames it shows
+    // The last entry was made from the essence up to the cut: with no entry after
+    // it, its extent runs into the cut bytes.
+    bool lastRunsIntoCut = false;
 };
 
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
@@ -233,50 +242,44 @@ TEST_P(IndexTableCut, GivesTheWholeFramesThatAreThere)
     const auto layout = VexiloFixtures::WriteFixture(path, spec);
     const std::uint64_t cut = *spec.cutAt;
 
-    // What the file promises: edit units whose segment is in the file, and of them
-    // those whose bytes are all there.
-    std::int64_t indexed = 0;
-    for (const auto& s : layout.segments) {
-        if (s.keyOffset + 100 > cut)
-            continue;
-        const std::int64_t end = s.data.duration > 0 ? s.data.startPosition + s.data.duration : c.spec.editUnits;
-        indexed = std::max(indexed, end);
-    }
-    const std::int64_t present = std::min(indexed, WholeEditUnits(full, cut));
-    std::int64_t expected = present;
-    // Of the last few, those the index stores beyond that end are not shown.
-    std::int64_t beyond = 0;
-    for (const auto& s : layout.segments) {
-        for (std::size_t k = 0; k < s.data.entries.size(); ++k) {
-            const std::int64_t i = s.data.startPosition + static_cast<std::int64_t>(k);
-            beyond += i >= expected - 6 && i < expected && i + s.data.entries[k].temporalOffset >= expected;
-        }
-    }
-    expected -= beyond;
-    ASSERT_GT(expected, 0);
-    ASSERT_LT(expected, static_cast<std::int64_t>(c.spec.editUnits));
+    std::size_t wholeSegments = 0;
+    for (const auto& segment : layout.segments)
+        wholeSegments += segment.keyOffset + MXF::SDK::IndexTables::encodeIndexSegment(segment.data).size() <= cut;
+    ASSERT_EQ(wholeSegments, c.wholeSegments);
+    ASSERT_EQ(WholeEditUnits(full, cut), c.wholeUnits);
 
     auto table = OpenTable(path, speculative);
-    ASSERT_EQ(table->GetDuration(), static_cast<std::uint64_t>(expected));
-    ASSERT_EQ(table->GetTotalEntryCount(), present);
+    ASSERT_EQ(table->GetDuration(), static_cast<std::uint64_t>(c.duration));
+    ASSERT_EQ(table->GetTotalEntryCount(), c.entries);
     OpenFile file(path);
-    for (std::int64_t p = 0; p < present; ++p) {
+    for (std::int64_t p = 0; p < c.entries; ++p) {
         std::uint8_t flags = 0;
         std::uint32_t distance = 0;
         ASSERT_TRUE(table->GetVideoPacket(*file.reader, p, flags, distance)) << p;
         Vexilo::EditUnitExtent extent;
         ASSERT_TRUE(table->GetEditUnitExtent(p, extent)) << p;
-        EXPECT_TRUE(extent.complete) << p;
+        EXPECT_TRUE(extent.complete || (c.lastRunsIntoCut && p + 1 == c.entries)) << p;
     }
-    EXPECT_FALSE(table->FindSegment(present));
+    EXPECT_FALSE(table->FindSegment(c.entries));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, IndexTableCut,
-    ::testing::Combine(::testing::Values(CutCase{"SegmentAfterEachBody", LongGop(60, IndexPlace::Body, 10), 0.55},
-                                         CutCase{"SegmentBeforeItsEssence", LongGop(60, IndexPlace::WithEssence, 10), 0.63},
-                                         CutCase{"ConstantSizeInHeader", ConstantInHeader(40), 0.71}),
-                       ::testing::Bool()),
+    ::testing::Combine(
+        ::testing::Values(
+            // Bodies of ten frames, each followed by its segment: the cut leaves the
+            // segments of frames 0-29 and 32 whole frames. The two past the last
+            // segment get entries made from the essence, so 32 entries, and all 32
+            // frames are shown.
+            CutCase{"SegmentAfterEachBody", LongGop(60, IndexPlace::Body, 10), 0.55, 3, 32, 32, 32, true},
+            // Each segment before its body: the segments of frames 0-39 are there
+            // but only 37 frames are whole, so 37 entries. The frame shown at 36 is
+            // the B-frame stored at 37, which is cut, so 36 frames are shown.
+            CutCase{"SegmentBeforeItsEssence", LongGop(60, IndexPlace::WithEssence, 10), 0.63, 4, 37, 37, 36},
+            // A constant-size segment with IndexDuration 0 covers any count: the 28
+            // whole intra frames are all shown.
+            CutCase{"ConstantSizeInHeader", ConstantInHeader(40), 0.71, 1, 28, 28, 28}),
+        ::testing::Bool()),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Speculative" : "Complete");
     });

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/IndexTables/IndexSegmentData.h"
 #include "file/mxf/CustomFileDataSource.h"
 #include "support/Files.h"
@@ -12,13 +13,14 @@ namespace IndexTest {
 
 namespace {
 
+MXF::SDK::GenericContainer::ElementKey ElementOf(const std::array<std::uint8_t, 16>& key)
+{
+    return MXF::SDK::GenericContainer::readElementKey(MXF::SDK::Types::UniversalLabel(key.data()));
+}
+
 bool EssencePrefix(const std::array<std::uint8_t, 16>& key)
 {
-    static const std::uint8_t kPrefix[12] = {0x06, 0x0e, 0x2b, 0x34, 0x01, 0x02, 0x01, 0x01, 0x0d, 0x01, 0x03, 0x01};
-    for (int i = 0; i < 12; ++i)
-        if (i != 7 && key[i] != kPrefix[i])
-            return false;
-    return true;
+    return MXF::SDK::GenericContainer::isElementKey(MXF::SDK::Types::UniversalLabel(key.data()));
 }
 
 }  // namespace
@@ -73,12 +75,12 @@ std::vector<KLVRecord> WalkKLVs(const std::filesystem::path& path)
 
 bool IsPictureKey(const std::array<std::uint8_t, 16>& key)
 {
-    return EssencePrefix(key) && (key[12] == 0x05 || key[12] == 0x15 || key[12] == 0x18);
+    return EssencePrefix(key) && ElementOf(key).isPicture();
 }
 
 bool IsSoundKey(const std::array<std::uint8_t, 16>& key)
 {
-    return EssencePrefix(key) && (key[12] == 0x06 || key[12] == 0x16);
+    return EssencePrefix(key) && ElementOf(key).isSound();
 }
 
 bool IsPartitionKey(const std::array<std::uint8_t, 16>& key)

@@ -109,6 +109,7 @@ protected:
 // lists, and sees a Random Index Pack exactly where the file has one.
 TEST(PartitionScannerMedia, FindsThePartitionsOfEveryReferenceFile)
 {
+    VEXILO_NEEDS_MEDIA();
     SetForcedRefreshes(false);
     int files = 0;
     for (const std::string& file : VexiloTest::AllMediaFiles()) {
@@ -137,6 +138,7 @@ TEST(PartitionScannerMedia, FindsThePartitionsOfEveryReferenceFile)
 
 TEST(PartitionScannerMedia, RandomIndexEntriesListEveryPartitionHeaderFirst)
 {
+    VEXILO_NEEDS_MEDIA();
     PartitionScanner scanner(VexiloTest::MediaPath("growing/bmx_singlepass_partitioned_mpeg2_576i.mxf").u16string());
     ASSERT_TRUE(scanner.GenerateRIP(PartitionScanner::kDescriptorByteLimit));
     const auto entries = Entries(scanner);

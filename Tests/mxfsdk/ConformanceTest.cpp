@@ -57,6 +57,7 @@ class MediaFile : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
+        VEXILO_NEEDS_MEDIA();
         mReference = VexiloTest::LoadReference(GetParam());
         mSource = std::make_unique<DataIO::File::FileDataSource>(VexiloTest::MediaPath(GetParam()).string());
     }

@@ -7,6 +7,7 @@
 #include "MXF/SDK/DataIO/FileDataSource.h"
 #include "MXF/SDK/DataIO/MemoryDataSource.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/KLV/BER.h"
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/KLV/Reader.h"
@@ -221,4 +222,22 @@ TEST(FileSource, SeesAFileGrowWhileOpen)
     EXPECT_EQ(source.remaining(), 0u);  // past the end: 0, not a wrapped value
     EXPECT_EQ(source.read(buffer, 8), 0u);
     EXPECT_THROW(DataIO::File::FileDataSource((dir / "missing").string()), Exceptions::IOError);
+}
+
+// The element bytes of a generic-container key, and the track number they form.
+TEST(ElementKey, ItemCountTypeAndNumberAndTheTrackNumber)
+{
+    namespace GC = MXF::SDK::GenericContainer;
+    const Types::UniversalLabel key = GC::makeElementKey(0x16, 0x08, 0x03, 0x07);
+    EXPECT_TRUE(GC::isElementKey(key));
+    const GC::ElementKey element = GC::readElementKey(key);
+    EXPECT_EQ(element.itemType, 0x16);
+    EXPECT_EQ(element.elementCount, 0x08);
+    EXPECT_EQ(element.elementType, 0x03);
+    EXPECT_EQ(element.elementNumber, 0x07);
+    EXPECT_EQ(element.trackNumber, 0x16080307u);
+    EXPECT_TRUE(element.isSound());
+    EXPECT_FALSE(element.isPicture());
+    EXPECT_TRUE(GC::readElementKey(GC::makeElementKey(0x18, 1, 1, 0)).isPicture());
+    EXPECT_FALSE(GC::isElementKey(KLV::Keys::kFill));
 }

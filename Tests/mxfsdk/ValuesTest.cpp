@@ -143,7 +143,8 @@ TEST(TimeCodeValue, TextForDropAndNonDropFrame)
 
 TEST(SharedPtrCount, AtomicAcrossThreadsAndFreesOnce)
 {
-    static std::atomic<int> freed{0};
+    static std::atomic<int> freed;
+    freed = 0;
     struct Probe {
         ~Probe() { ++freed; }
     };

@@ -12,6 +12,7 @@
 #include "MXF/SDK/Essence/ContentStorageReader.h"
 #include "MXF/SDK/Essence/FrameWrappedElementReader.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/IndexTables/IndexTableLoader.h"
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "MXF/SDK/Metadata/HeaderMetadataReader.h"
@@ -21,11 +22,15 @@
 #include "support/Reference.h"
 #include "support/TestMedia.h"
 
+namespace GenericContainer = MXF::SDK::GenericContainer;
 namespace MXFIO = MXF::SDK::MXFIO;
 
 namespace {
 
-class EssenceConformance : public ::testing::TestWithParam<std::string> {};
+class EssenceConformance : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { VEXILO_NEEDS_MEDIA(); }
+};
 
 struct Found {
     std::uint64_t keyOffset;
@@ -61,20 +66,22 @@ TEST_P(EssenceConformance, ElementsMatchTheReference)
     std::set<std::uint8_t> soundNumbers;
     for (const auto& e : ref["essence_elements"]) {
         const auto key = MXF::SDK::Types::UniversalLabel(e["key"].get<std::string>());
-        if (key[12] == 0x16 || key[12] == 0x06)
-            soundNumbers.insert(key[15]);
+        const GenericContainer::ElementKey element = GenericContainer::readElementKey(key);
+        if (element.isSound())
+            soundNumbers.insert(element.elementNumber);
     }
     for (const auto& e : ref["essence_elements"]) {
         const auto key = MXF::SDK::Types::UniversalLabel(e["key"].get<std::string>());
         SCOPED_TRACE(key.toString());
+        const GenericContainer::ElementKey element = GenericContainer::readElementKey(key);
         MXFIO::EssenceTrack track;
-        track.trackNumber = (std::uint32_t(key[12]) << 24) | (std::uint32_t(key[13]) << 16) |
-                            (std::uint32_t(key[14]) << 8) | key[15];
+        track.trackNumber = element.trackNumber;
         track.bodySID = bodySID;
-        track.kind = key[12] == 0x16 || key[12] == 0x06   ? MXFIO::EssenceTrack::Kind::Sound
-                     : key[12] == 0x17 || key[12] == 0x07 ? MXFIO::EssenceTrack::Kind::Data
-                                                          : MXFIO::EssenceTrack::Kind::Picture;
-        track.soundOrdinal = static_cast<std::uint32_t>(std::distance(soundNumbers.begin(), soundNumbers.find(key[15])));
+        track.kind = element.isSound()  ? MXFIO::EssenceTrack::Kind::Sound
+                     : element.isData() ? MXFIO::EssenceTrack::Kind::Data
+                                        : MXFIO::EssenceTrack::Kind::Picture;
+        track.soundOrdinal = static_cast<std::uint32_t>(
+            std::distance(soundNumbers.begin(), soundNumbers.find(element.elementNumber)));
 
         MXFIO::FrameWrappedElementReader walking(reader, track, nullptr, nullptr);
         const std::vector<Found> walked = ReadAll(walking);
@@ -118,7 +125,10 @@ namespace {
 
 namespace Structural = MXF::SDK::Metadata::Structural;
 
-class ContentStorageConformance : public ::testing::TestWithParam<std::string> {};
+class ContentStorageConformance : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { VEXILO_NEEDS_MEDIA(); }
+};
 
 TEST_P(ContentStorageConformance, TracksReadThroughTheHeaderMetadataMatchTheReference)
 {

@@ -60,7 +60,10 @@ std::string ArrayCount(bool present, std::size_t n)
 
 std::string JsonCount(const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : std::to_string(v.get<long>()); }
 
-class IndexConformance : public ::testing::TestWithParam<std::string> {};
+class IndexConformance : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { VEXILO_NEEDS_MEDIA(); }
+};
 
 TEST_P(IndexConformance, SegmentsMatchTheReference)
 {

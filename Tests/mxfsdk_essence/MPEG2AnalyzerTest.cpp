@@ -86,6 +86,7 @@ TEST(MPEG2Analyzer, AnswersFalseWithoutASequenceHeader)
 
 TEST(MPEG2Analyzer, FindsFiftyMegabitsInTheFirstImx50Frame)
 {
+    VEXILO_NEEDS_MEDIA();
     std::ifstream in(VexiloTest::MediaPath("d10/d10_imx50_525.mxf"), std::ios::binary);
     ASSERT_TRUE(in);
     const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

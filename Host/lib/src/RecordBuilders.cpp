@@ -1,6 +1,7 @@
 #include "testhost/RecordBuilders.h"
 
 #include "hostsdk/FileRecords.h"
+#include "hostsdk/FrameRecords.h"
 #include "hostsdk/ImporterInfoRecord.h"
 
 namespace VexiloHost {
@@ -34,5 +35,25 @@ InfoRequest::InfoRequest(const std::u16string& path)
 }
 
 void* InfoRequest::Importer() const { return mRecord.Read<void*>(hostsdk::FileInfoRecord::kImporter); }
+
+GuardedRecord MakePixelFormatRecord(void* importer)
+{
+    GuardedRecord record(hostsdk::PixelFormatRecord::kMinSize);
+    record.Write<void*>(hostsdk::PixelFormatRecord::kImporter, importer);
+    return record;
+}
+
+FrameRequest::FrameRequest(void* importer, std::int64_t time, std::uint32_t width, std::uint32_t height,
+                           std::uint32_t code)
+    : mRecord(hostsdk::FrameRequestRecord::kMinSize, 0), mFormat(hostsdk::FrameFormatRecord::kMinSize, 0)
+{
+    mFormat.Write<std::uint32_t>(hostsdk::FrameFormatRecord::kWidth, width);
+    mFormat.Write<std::uint32_t>(hostsdk::FrameFormatRecord::kHeight, height);
+    mFormat.Write<std::uint32_t>(hostsdk::FrameFormatRecord::kCode, code);
+    mRecord.Write<void*>(hostsdk::FrameRequestRecord::kImporter, importer);
+    mRecord.Write<std::int64_t>(hostsdk::FrameRequestRecord::kTime, time);
+    mRecord.Write<void*>(hostsdk::FrameRequestRecord::kFormat, mFormat.Data());
+    mRecord.Write<hostsdk::VrastHandle*>(hostsdk::FrameRequestRecord::kResultHandle, &mHandle);
+}
 
 }  // namespace VexiloHost

@@ -7,6 +7,7 @@
 #include "testhost/MediaAcceleratorSuiteHost.h"
 #include "testhost/RecordBuilders.h"
 #include "testhost/UsageReportingSuiteHost.h"
+#include "testhost/VrastSuiteHost.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "hostsdk/Selectors.h"
 
@@ -25,6 +26,11 @@ TestHost::TestHost(const std::string& pluginPath) : mPlugin(std::make_unique<Plu
     LegacySuiteHost::Offer();
     MediaAcceleratorSuiteHost::Instance().Offer();
     UsageReportingSuiteHost::Instance().Offer();
+    VrastSuiteHost::Offer();
+    VrastCreatorSuiteHost::Instance().Reset();
+    VrastCreatorSuiteHost::Instance().Offer();
+    VrastCacheSuiteHost::Instance().Reset();
+    VrastCacheSuiteHost::Instance().Offer();
 }
 
 std::int32_t TestHost::Call(std::int32_t selector, std::intptr_t param1, std::intptr_t param2)

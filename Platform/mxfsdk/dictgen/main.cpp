@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "MXF/SDK/MetaMetadata/DictionaryFile.h"
-#include "MetaMetadata/StandardModel.h"
+#include "MXF/SDK/MetaMetadata/StandardModel.h"
 
 using namespace MXF::SDK::MetaMetadata;
 

@@ -102,4 +102,26 @@ private:
     std::uint64_t mBytesReadFromFile = 0;
 };
 
+// Arms a data source's fail-safe deadline for one parsing operation over it and
+// switches it off again at the end, so that no walk of a damaged or endless
+// file through that handle runs for ever.
+class FailSafeScope {
+public:
+    explicit FailSafeScope(CustomFileDataSource* source) : mSource(source)
+    {
+        if (mSource)
+            mSource->SetFailSafeDeadline(CustomFileDataSource::FailSafeDeadlineFromNow());
+    }
+    ~FailSafeScope()
+    {
+        if (mSource)
+            mSource->SetFailSafeDeadline(0);
+    }
+    FailSafeScope(const FailSafeScope&) = delete;
+    FailSafeScope& operator=(const FailSafeScope&) = delete;
+
+private:
+    CustomFileDataSource* mSource;
+};
+
 }  // namespace MXFUtils

@@ -2,42 +2,29 @@
 
 #include <algorithm>
 
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/KLV/Keys.h"
-#include "MXF/SDK/Types/LabelMatch.h"
 
 namespace Vexilo {
 namespace {
 
 using MXF::SDK::Types::UniversalLabel;
-
-const UniversalLabel kEssenceElementPrefix{0x06, 0x0e, 0x2b, 0x34, 0x01, 0x02, 0x01, 0x01,
-                                           0x0d, 0x01, 0x03, 0x01, 0x00, 0x00, 0x00, 0x00};
-constexpr std::size_t kPrefixLength = 12;
-
-std::uint8_t ItemType(const UniversalLabel& key) { return key[12]; }
-std::uint8_t ElementNumber(const UniversalLabel& key) { return key[15]; }
+namespace GC = MXF::SDK::GenericContainer;
 
 }  // namespace
 
-bool IsEssenceElementKey(const UniversalLabel& key)
-{
-    return MXF::SDK::Types::matches(key, kEssenceElementPrefix, kPrefixLength);
-}
+bool IsEssenceElementKey(const UniversalLabel& key) { return GC::isElementKey(key); }
 
 bool IsPictureElementKey(const UniversalLabel& key)
 {
-    if (!IsEssenceElementKey(key))
-        return false;
-    const std::uint8_t type = ItemType(key);
-    return type == EssenceItemType::kContentPackagePicture || type == EssenceItemType::kPicture ||
-           type == EssenceItemType::kCompound;
+    return IsEssenceElementKey(key) && GC::readElementKey(key).isPicture();
 }
 
 bool IsPictureElementKey(const MXF::SDK::KLV::Packet* packet) { return packet && IsPictureElementKey(packet->key()); }
 
 bool IsSoundElementKey(const UniversalLabel& key)
 {
-    return IsEssenceElementKey(key) && ItemType(key) == EssenceItemType::kSound;
+    return IsEssenceElementKey(key) && GC::readElementKey(key).itemType == GC::ItemType::kSound;
 }
 
 bool IsSoundElementKey(const MXF::SDK::KLV::Packet* packet) { return packet && IsSoundElementKey(packet->key()); }
@@ -46,10 +33,10 @@ bool GetSoundElementNumber(const MXF::SDK::KLV::Packet* packet, std::uint32_t& n
 {
     if (!packet || !IsEssenceElementKey(packet->key()))
         return false;
-    const std::uint8_t type = ItemType(packet->key());
-    if (type != EssenceItemType::kContentPackageSound && type != EssenceItemType::kSound)
+    const GC::ElementKey element = GC::readElementKey(packet->key());
+    if (!element.isSound())
         return false;
-    number = ElementNumber(packet->key());
+    number = element.elementNumber;
     return true;
 }
 
@@ -63,7 +50,7 @@ int SoundElementTracker::Observe(const UniversalLabel& key)
             Reset();
         return -1;
     }
-    const std::uint8_t number = ElementNumber(key);
+    const std::uint8_t number = GC::readElementKey(key).elementNumber;
     // The same number again is the sound of the next content package.
     if (std::find(mNumbers.begin(), mNumbers.end(), number) != mNumbers.end())
         Reset();

@@ -7,19 +7,8 @@
 
 namespace Vexilo {
 
-// Essence element keys of the generic container (SMPTE 379M): the first 12
-// bytes are 06 0e 2b 34 01 02 01 01 0d 01 03 01 (the registry version byte
-// not compared), byte 12 is the item type, byte 13 the element count, byte 14
-// the element type and byte 15 the element number.
-namespace EssenceItemType {
-constexpr std::uint8_t kContentPackagePicture = 0x05;
-constexpr std::uint8_t kContentPackageSound = 0x06;
-constexpr std::uint8_t kPicture = 0x15;
-constexpr std::uint8_t kSound = 0x16;
-// A compound element holding picture and sound together, as DV is written.
-constexpr std::uint8_t kCompound = 0x18;
-}  // namespace EssenceItemType
-
+// Essence element keys of the generic container, read with the MXF library's
+// element key layout (MXF/SDK/GenericContainer/ElementKey.h).
 bool IsEssenceElementKey(const MXF::SDK::Types::UniversalLabel& key);
 
 // A picture element: item type 05 or 15, or a compound element (18), whose

@@ -98,6 +98,9 @@ PartitionMetadataPtr ReadPartitionMetadata(const MXF::SDK::MXFIO::Partition* par
         } catch (const MXF::SDK::Exceptions::NotEnoughData&) {
             // The file ends inside this KLV: nothing further can be read.
             break;
+        } catch (const MXF::SDK::Exceptions::InvalidFormat&) {
+            // No KLV here: what was read so far is the metadata.
+            break;
         }
         if (!packet)
             break;

@@ -285,6 +285,7 @@ TEST_F(DataSourceTest, HandleReleasedByAnotherThreadDoesNotEndAReadEarly)
 // the handle is given back between every two packets.
 TEST(DataSourceUnderTheLibrary, KLVWalkMatchesTheLibrarysOwnSource)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const char* name : {"mpeg2/mpeg2_420_longgop_320x240.mxf", "variants/mpeg2_2s_open_header_cut_mid_klv.mxf"}) {
         SCOPED_TRACE(name);
         const std::u16string path = VexiloTest::MediaPath(name).u16string();

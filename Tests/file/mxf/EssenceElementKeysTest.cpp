@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "MXF/SDK/DataIO/FileDataSource.h"
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/KLV/Reader.h"
 #include "support/Reference.h"
 #include "file/mxf/EssenceElementKeys.h"
@@ -17,8 +18,9 @@ using namespace Vexilo;
 UniversalLabel ElementKey(std::uint8_t itemType, std::uint8_t count, std::uint8_t type, std::uint8_t number,
                           std::uint8_t version = 0x01)
 {
-    return UniversalLabel{0x06, 0x0e, 0x2b, 0x34, 0x01, 0x02, 0x01, version,
-                          0x0d, 0x01, 0x03, 0x01, itemType, count, type, number};
+    UniversalLabel key = MXF::SDK::GenericContainer::makeElementKey(itemType, count, type, number);
+    key[7] = version;
+    return key;
 }
 
 const UniversalLabel kSystemItem{0x06, 0x0e, 0x2b, 0x34, 0x02, 0x05, 0x01, 0x01,
@@ -57,6 +59,7 @@ TEST(EssenceElementKeysTest, ItemTypesOfPictureAndSound)
 
 TEST(EssenceElementKeysTest, TheKthDistinctSoundNumberOfAContentPackageIsTrackK)
 {
+    VEXILO_NEEDS_MEDIA();
     const UniversalLabel picture = ElementKey(0x15, 0x01, 0x05, 0x01);
     const auto sound = [](std::uint8_t number) { return ElementKey(0x16, 0x02, 0x01, number); };
     SoundElementTracker tracker;
@@ -113,6 +116,7 @@ std::map<std::string, std::map<int, int>> SoundTracksOfFile(const std::string& r
 // with the k-th smallest number is track k in every content package.
 TEST(EssenceElementKeysTest, SharedMediaSoundElementsMapToTheirTracks)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const auto& file : VexiloTest::AllMediaFiles()) {
         SCOPED_TRACE(file);
         const auto reference = VexiloTest::LoadReference(file)["container"];
@@ -145,6 +149,7 @@ TEST(EssenceElementKeysTest, SharedMediaSoundElementsMapToTheirTracks)
 
 TEST(EssenceElementKeysTest, EightMonoTracksAndGStreamerNumbering)
 {
+    VEXILO_NEEDS_MEDIA();
     const auto eight = SoundTracksOfFile("audio/pcm24_8_mono_tracks.mxf");
     ASSERT_EQ(eight.size(), 8u);
     for (int k = 0; k < 8; ++k) {

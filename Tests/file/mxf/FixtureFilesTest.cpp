@@ -3,6 +3,7 @@
 #include <map>
 
 #include "MXF/SDK/DataIO/MemoryDataSource.h"
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/KLV/Reader.h"
 #include "MXF/SDK/MXFIO/Reader.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
@@ -45,7 +46,7 @@ TEST(FixtureFilesTest, SoundElementsOfEitherNumberingMapToTheTracksInOrder)
             const int track = tracker.Observe(packet.get());
             if (track >= 0) {
                 const auto& key = packet->key();
-                const std::uint32_t number = key[12] << 24 | key[13] << 16 | key[14] << 8 | key[15];
+                const std::uint32_t number = MXF::SDK::GenericContainer::readElementKey(key).trackNumber;
                 const auto [at, inserted] = trackOfNumber.emplace(number, track);
                 EXPECT_EQ(at->second, track);
             }

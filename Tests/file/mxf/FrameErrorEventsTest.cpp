@@ -33,18 +33,23 @@ std::int32_t AddEvent(std::uint32_t type, const char16_t* text, const char16_t* 
 const hostsdk::ErrorSuite sErrorSuite{&AddEvent};
 const int sVrastSuite = 7;
 
-// Each case runs in a process of its own: the suites, once acquired, are kept
-// for the life of the process.
+// The suites, once acquired, are kept for the life of the library; each case
+// starts as a fresh load does, without them.
 class FrameErrorEventsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Vexilo::ForgetHelperSuitesForTesting();
         Host().Reset();
         Host().OfferSuite("Selvane Error Suite", 3, &sErrorSuite);
         Host().OfferSuite("Selvane Vrast Suite", 1, &sVrastSuite);
         sEvents.clear();
     }
-    void TearDown() override { Vexilo::SetBasicSuite(nullptr); }
+    void TearDown() override
+    {
+        Vexilo::SetBasicSuite(nullptr);
+        Vexilo::ForgetHelperSuitesForTesting();
+    }
     static BasicSuiteHost& Host() { return BasicSuiteHost::Instance(); }
     static void Initialise() { Vexilo::SetBasicSuite(Host().Table()); }
 };

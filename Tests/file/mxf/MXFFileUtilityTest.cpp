@@ -45,6 +45,7 @@ std::unique_ptr<MXF::SDK::KLV::Packet> KlvWithValueAt(const std::u16string& path
 
 TEST(MXFFileUtilityTest, FileUMIDIsTheMaterialPackagesOrANewOne)
 {
+    VEXILO_NEEDS_MEDIA();
     const std::u16string path = Path("dnx/dnxhd36_1080p25_opatom.mxf");
     MXF::SDK::DataIO::File::FileDataSource source(path);
     MXF::SDK::MXFIO::Reader2 reader(source, DictionaryHandle());
@@ -63,6 +64,7 @@ TEST(MXFFileUtilityTest, FileUMIDIsTheMaterialPackagesOrANewOne)
 
 TEST(MXFFileUtilityTest, FirstEssenceValueIsTheFirstKLVOfTheBody)
 {
+    VEXILO_NEEDS_MEDIA();
     struct Case {
         const char* file;
         bool systemItem;
@@ -98,6 +100,7 @@ TEST(MXFFileUtilityTest, FirstEssenceValueIsTheFirstKLVOfTheBody)
 
 TEST(MXFFileUtilityTest, QuickFileInfoSummarisesAFile)
 {
+    VEXILO_NEEDS_MEDIA();
     const std::string file = "dnx/dnxhd36_1080p25_opatom.mxf";
     const auto timecodes = VexiloTest::LoadReference(file)["container"]["timecode_components"];
     MXFUtils::QuickInfo info;
@@ -121,6 +124,7 @@ class RewriteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        VEXILO_NEEDS_MEDIA();
         mPath = mDir / "copy.mxf";
         std::filesystem::copy_file(VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"), mPath);
         mOriginal = FileBytes(mPath);
@@ -181,6 +185,7 @@ TEST_F(RewriteTest, MetadataThatDoesNotFitIsRefusedBeforeAnythingIsWritten)
 
 TEST(DataSourceFactoryTest, OpensAFileOrReportsWhyNot)
 {
+    VEXILO_NEEDS_MEDIA();
     const auto source = Vexilo::CreateCustomFileDataSource(Path("audio/pcm16_opatom.mxf"), 65536);
     ASSERT_TRUE(source);
     EXPECT_EQ(source.use_count(), 1);

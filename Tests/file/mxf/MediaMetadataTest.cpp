@@ -24,6 +24,7 @@ class MediaMetadataTest : public ::testing::Test {};
 // tracks and the timecode agree with what the reference's byte-level walk saw.
 TEST_F(MediaMetadataTest, QueriesAgreeWithTheReference)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const auto& file : VexiloTest::AllMediaFiles()) {
         SCOPED_TRACE(file);
         const auto reference = VexiloTest::LoadReference(file)["container"];
@@ -90,6 +91,7 @@ TEST_F(MediaMetadataTest, QueriesAgreeWithTheReference)
 
 TEST_F(MediaMetadataTest, EightMonoTracksOfOneMultipleDescriptor)
 {
+    VEXILO_NEEDS_MEDIA();
     MediaFile media(VexiloTest::MediaPath("audio/pcm24_8_mono_tracks.mxf"));
     EXPECT_EQ(MXFUtils::GetAudioBitRate(media.Metadata()), 8u * 48000u * 24u);
     const auto* container = MXFUtils::FirstEssenceContainerData(media.Preface());
@@ -111,6 +113,7 @@ TEST_F(MediaMetadataTest, EightMonoTracksOfOneMultipleDescriptor)
 
 TEST_F(MediaMetadataTest, RatesAndAudioOfSoundOnlyAndDropFrameFiles)
 {
+    VEXILO_NEEDS_MEDIA();
     {
         MediaFile media(VexiloTest::MediaPath("mpeg2/mpeg2_2997_dropframe_tc.mxf"));
         std::int32_t numerator = 0, denominator = 0;

@@ -95,6 +95,7 @@ TEST(OperationalPatternTest, EveryRowHasAWellFormedLabelAndKind)
 // reference's own reading of the label names.
 TEST(OperationalPatternTest, SharedMediaPatternsHaveTheirKinds)
 {
+    VEXILO_NEEDS_MEDIA();
     for (const auto& file : VexiloTest::AllMediaFiles()) {
         SCOPED_TRACE(file);
         const auto op = VexiloTest::LoadReference(file)["container"]["operational_pattern"];

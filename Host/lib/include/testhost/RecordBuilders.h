@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hostsdk/VrastSuite.h"
 #include "testhost/GuardedRecord.h"
 
 namespace VexiloHost {
@@ -46,6 +47,29 @@ private:
     std::u16string mPath;
     GuardedRecord mAccess;
     GuardedRecord mRecord;
+};
+
+// The record of a pixel-format enumeration (selector 27) for an importer object.
+GuardedRecord MakePixelFormatRecord(void* importer);
+
+// The records of a synchronous frame request (selector 47): the request record
+// with the importer, the time in host ticks, the frame format record and the
+// place that receives the frame's handle.
+class FrameRequest {
+public:
+    FrameRequest(void* importer, std::int64_t time, std::uint32_t width, std::uint32_t height, std::uint32_t code);
+    FrameRequest(const FrameRequest&) = delete;
+    FrameRequest& operator=(const FrameRequest&) = delete;
+
+    GuardedRecord& Record() { return mRecord; }
+    GuardedRecord& Format() { return mFormat; }
+    // The handle the plug-in wrote to the result place; null when none.
+    hostsdk::VrastHandle Handle() const { return mHandle; }
+
+private:
+    GuardedRecord mRecord;
+    GuardedRecord mFormat;
+    hostsdk::VrastHandle mHandle = nullptr;
 };
 
 }  // namespace VexiloHost

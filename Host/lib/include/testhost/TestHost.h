@@ -8,6 +8,8 @@
 #include "testhost/GuardedRecord.h"
 #include "testhost/PluginLibrary.h"
 #include "testhost/StandardParameters.h"
+#include "testhost/VrastCacheSuiteHost.h"
+#include "testhost/VrastCreatorSuiteHost.h"
 
 namespace VexiloHost {
 
@@ -30,9 +32,13 @@ public:
     PluginLibrary& Plugin() { return *mPlugin; }
     StandardParameters& Params() { return mParams; }
     BasicSuiteHost& Suites() { return BasicSuiteHost::Instance(); }
-    // Offered by every new session, with the legacy, media-accelerator and
-    // usage-reporting suites.
+    // Offered by every new session, with the legacy, media-accelerator,
+    // usage-reporting and Vrast suites.
     FileManagerSuiteHost& FileManager() { return FileManagerSuiteHost::Instance(); }
+    // The host's frame services; a new session starts with an empty frame
+    // cache at its default bound and creations that succeed.
+    VrastCacheSuiteHost& FrameCache() { return VrastCacheSuiteHost::Instance(); }
+    VrastCreatorSuiteHost& VrastCreator() { return VrastCreatorSuiteHost::Instance(); }
 
     // Sets a debug-database entry the plug-in reads (wins over VEXILO_SETTINGS).
     static void SetSetting(const std::string& key, const std::string& value);

@@ -68,6 +68,11 @@ std::unique_ptr<KLV::Packet> EssenceStream::packetAt(std::uint64_t& offset, bool
         } catch (const Exceptions::NotEnoughData&) {
             cut = true;
             return nullptr;
+        } catch (const Exceptions::InvalidFormat&) {
+            // No KLV here (zeros a writer has not overwritten yet, or damage): the
+            // essence there is ends, as it does inside a cut KLV.
+            cut = true;
+            return nullptr;
         }
         if (!packet)
             return nullptr;

@@ -31,7 +31,8 @@ public:
 
     // The KLV at a file offset inside the body of partition `partitionIndex`, fill and
     // index segments skipped (offset moves past them). Null at a partition pack, the
-    // RIP or the end of the data; `cut` tells that the data ended inside a KLV.
+    // RIP or the end of the data; `cut` tells that the data ended inside a KLV or at
+    // bytes that begin no KLV.
     std::unique_ptr<KLV::Packet> packetAt(std::uint64_t& offset, bool& cut, std::uint64_t memoryLimit = 0,
                                           bool allowTruncated = false);
 

@@ -5,6 +5,7 @@
 
 #include "EssenceStream.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
+#include "MXF/SDK/GenericContainer/ElementKey.h"
 #include "MXF/SDK/KLV/Keys.h"
 #include "MXF/SDK/Packs/PartitionPack.h"
 
@@ -14,17 +15,9 @@ namespace MXFIO {
 
 namespace {
 
-// Item types of byte 12 of an essence key, generic container and SDTI-CP alike.
-bool isPictureItem(std::uint8_t b) { return b == 0x15 || b == 0x05 || b == 0x18; }
-bool isSoundItem(std::uint8_t b) { return b == 0x16 || b == 0x06; }
-bool isDataItem(std::uint8_t b) { return b == 0x17 || b == 0x07; }
+using GenericContainer::readElementKey;
 
 bool isPackageItem(const Types::UniversalLabel& key) { return KLV::isEssence(key) || KLV::isSystemItem(key); }
-
-std::uint32_t lastFour(const Types::UniversalLabel& key)
-{
-    return (std::uint32_t(key[12]) << 24) | (std::uint32_t(key[13]) << 16) | (std::uint32_t(key[14]) << 8) | key[15];
-}
 
 }  // namespace
 
@@ -118,29 +111,31 @@ bool FrameWrappedElementReader::resolveKey()
         // The k-th distinct sound element number belongs to the k-th sound track.
         std::set<std::uint8_t> numbers;
         for (const auto& k : keys)
-            if (KLV::isEssence(k) && isSoundItem(k[12]))
-                numbers.insert(k[15]);
+            if (KLV::isEssence(k) && readElementKey(k).isSound())
+                numbers.insert(readElementKey(k).elementNumber);
         if (mTrack.soundOrdinal < numbers.size()) {
             const std::uint8_t number = *std::next(numbers.begin(), mTrack.soundOrdinal);
             for (std::size_t i = 0; i < keys.size() && !chosen; ++i)
-                if (KLV::isEssence(keys[i]) && isSoundItem(keys[i][12]) && keys[i][15] == number) {
+                if (KLV::isEssence(keys[i]) && readElementKey(keys[i]).isSound() &&
+                    readElementKey(keys[i]).elementNumber == number) {
                     chosen = &keys[i];
                     chosenIndex = i;
                 }
         }
     }
     for (std::size_t i = 0; i < keys.size() && !chosen; ++i)
-        if (KLV::isEssence(keys[i]) && lastFour(keys[i]) == mTrack.trackNumber && mTrack.trackNumber != 0) {
+        if (KLV::isEssence(keys[i]) && readElementKey(keys[i]).trackNumber == mTrack.trackNumber &&
+            mTrack.trackNumber != 0) {
             chosen = &keys[i];
             chosenIndex = i;
         }
     if (!chosen) {
         // A track number that names no element: the first element of the track's kind.
         for (std::size_t i = 0; i < keys.size() && !chosen; ++i) {
-            const std::uint8_t item = keys[i][12];
-            const bool kindMatches = (mTrack.kind == EssenceTrack::Kind::Picture && isPictureItem(item)) ||
-                                     (mTrack.kind == EssenceTrack::Kind::Sound && isSoundItem(item)) ||
-                                     (mTrack.kind == EssenceTrack::Kind::Data && isDataItem(item));
+            const GenericContainer::ElementKey element = readElementKey(keys[i]);
+            const bool kindMatches = (mTrack.kind == EssenceTrack::Kind::Picture && element.isPicture()) ||
+                                     (mTrack.kind == EssenceTrack::Kind::Sound && element.isSound()) ||
+                                     (mTrack.kind == EssenceTrack::Kind::Data && element.isData());
             if (KLV::isEssence(keys[i]) && kindMatches) {
                 chosen = &keys[i];
                 chosenIndex = i;
@@ -149,12 +144,10 @@ bool FrameWrappedElementReader::resolveKey()
     }
     if (!chosen) {
         // Not in the first package (sparse data): match the track number exactly.
-        for (int b = 0; b < 4; ++b)
-            mElementBytes[b] = static_cast<std::uint8_t>(mTrack.trackNumber >> (24 - 8 * b));
+        mElementTrackNumber = mTrack.trackNumber;
         mFirstElementSize = 0;
     } else {
-        for (int b = 0; b < 4; ++b)
-            mElementBytes[b] = (*chosen)[12 + b];
+        mElementTrackNumber = readElementKey(*chosen).trackNumber;
         mFirstElementSize = sizes[chosenIndex];
     }
     mKeyResolved = true;
@@ -163,8 +156,50 @@ bool FrameWrappedElementReader::resolveKey()
 
 bool FrameWrappedElementReader::matches(const Types::UniversalLabel& key) const
 {
-    return KLV::isEssence(key) && key[12] == mElementBytes[0] && key[13] == mElementBytes[1] &&
-           key[14] == mElementBytes[2] && key[15] == mElementBytes[3];
+    return KLV::isEssence(key) && readElementKey(key).trackNumber == mElementTrackNumber;
+}
+
+bool FrameWrappedElementReader::elementStreamOffset(std::uint64_t editUnit, std::size_t delta,
+                                                    std::uint64_t& streamOffset) const
+{
+    IndexTables::EditUnitLocation where;
+    if (!mIndex || editUnit > static_cast<std::uint64_t>(INT64_MAX) ||
+        !mIndex->locate(static_cast<Types::Position>(editUnit), where) || !where.segment ||
+        delta >= where.segment->deltaEntryCount())
+        return false;
+    const IndexTables::IndexTableSegment& segment = *where.segment;
+    const IndexTables::DeltaEntry& entry = segment.deltaEntry(delta);
+    std::uint64_t sliceStart = 0;
+    if (entry.slice > 0) {
+        if (segment.isCBE() || entry.slice > segment.sliceCount())
+            return false;
+        const std::uint64_t k = editUnit - static_cast<std::uint64_t>(segment.indexStartPosition());
+        if (k >= segment.indexEntryCount())
+            return false;
+        sliceStart = segment.sliceOffset(static_cast<std::size_t>(k), entry.slice - 1u);
+    }
+    streamOffset = where.streamOffset + sliceStart + entry.elementDelta;
+    return true;
+}
+
+void FrameWrappedElementReader::learnDelta(std::uint64_t editUnit, std::uint64_t elementOffset)
+{
+    if (mDelta != -1 || !mIndex)
+        return;
+    mDelta = -2;
+    IndexTables::EditUnitLocation where;
+    if (editUnit > static_cast<std::uint64_t>(INT64_MAX) || !mIndex->locate(static_cast<Types::Position>(editUnit), where) ||
+        !where.segment)
+        return;
+    for (std::size_t d = 0; d < where.segment->deltaEntryCount(); ++d) {
+        std::uint64_t stream = 0, file = 0;
+        std::size_t partition = 0;
+        if (elementStreamOffset(editUnit, d, stream) && mStream->fileOffsetOf(stream, file, partition) &&
+            file == elementOffset) {
+            mDelta = static_cast<int>(d);
+            return;
+        }
+    }
 }
 
 bool FrameWrappedElementReader::seek(std::uint64_t editUnit)
@@ -196,6 +231,23 @@ bool FrameWrappedElementReader::nextEditUnit(std::uint64_t valueLimit, ElementRe
     if (!resolveKey() || !packageStart(unit, offset, partition)) {
         mAtEnd = true;
         return false;
+    }
+    // The index's delta entry leads straight to the element, when it led to this
+    // track's element before; the key says whether it did again.
+    std::uint64_t direct = 0;
+    std::size_t directPartition = 0;
+    if (mDelta >= 0 && elementStreamOffset(unit, static_cast<std::size_t>(mDelta), direct) &&
+        mStream->fileOffsetOf(direct, direct, directPartition)) {
+        bool cut = false;
+        std::uint64_t at = direct;
+        auto packet = mStream->packetAt(at, cut, memoryLimit(valueLimit));
+        if (packet && matches(packet->key()) && !packet->isTruncated()) {
+            fillFromIndex(unit, record);
+            mReader.source().seek(packet->endAbsoluteOffset());
+            record.packet = std::move(packet);
+            mPosition = unit + 1;
+            return true;
+        }
     }
     // The package ends where the next one starts, when that is known.
     std::uint64_t end = UINT64_MAX;
@@ -237,6 +289,7 @@ bool FrameWrappedElementReader::nextEditUnit(std::uint64_t valueLimit, ElementRe
                 mAtEnd = true;
                 return false;
             }
+            learnDelta(unit, packet->keyAbsoluteOffset());
             fillFromIndex(unit, record);
             mReader.source().seek(packet->endAbsoluteOffset());
             record.packet = std::move(packet);

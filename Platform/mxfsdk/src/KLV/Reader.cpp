@@ -42,6 +42,14 @@ std::unique_ptr<Packet> Reader::nextKLV(std::uint64_t& consumed, std::uint64_t m
             break;
         got += n;
     }
+    // Every KLV key of a file begins with the SMPTE prefix; zeros or other bytes
+    // where a key is expected are no KLV, and reading them as one would step
+    // through them seventeen bytes at a time.
+    static const std::uint8_t kKeyPrefix[4] = {0x06, 0x0e, 0x2b, 0x34};
+    if (!std::equal(kKeyPrefix, kKeyPrefix + std::min<std::uint64_t>(got, 4), header)) {
+        mSource.seek(start);
+        throw Exceptions::InvalidFormat("no KLV key at offset " + std::to_string(start), __FILE__, __LINE__);
+    }
     std::uint64_t length = 0;
     std::size_t berSize = 0;
     try {

@@ -79,7 +79,12 @@ std::unique_ptr<KLV::Packet> Partition::nextBodyKLV(std::uint64_t memoryLimit)
 {
     auto& source = mReader.source();
     for (;;) {
-        auto packet = mReader.klvReader().readKLVAt(mBodyCursor, memoryLimit);
+        std::unique_ptr<KLV::Packet> packet;
+        try {
+            packet = mReader.klvReader().readKLVAt(mBodyCursor, memoryLimit);
+        } catch (const Exceptions::InvalidFormat&) {
+            return nullptr;  // no KLV here: the body's essence ends
+        }
         if (!packet)
             return nullptr;
         const auto& key = packet->key();

@@ -166,6 +166,8 @@ Partition* Reader::walkToNextPartition(const Partition* partition)
             packet = mKLV.readKLVAt(at);
         } catch (const Exceptions::NotEnoughData&) {
             return nullptr;  // the file ends inside a KLV: nothing follows yet
+        } catch (const Exceptions::InvalidFormat&) {
+            return nullptr;  // no KLV here: nothing that follows can be found
         }
         if (!packet)
             return nullptr;

@@ -7,7 +7,7 @@
 
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/MetaMetadata/DictionaryFile.h"
-#include "MetaMetadata/StandardModel.h"
+#include "MXF/SDK/MetaMetadata/StandardModel.h"
 #include "Exceptions/TextConversion.h"
 
 namespace MXF {

@@ -27,6 +27,8 @@ std::unique_ptr<PartitionMetadata> readHeaderMetadata(MXFIO::Partition& partitio
             packet = klv.nextKLV(consumed, memoryLimit);
         } catch (const Exceptions::NotEnoughData&) {
             break;  // the file ends inside the header metadata
+        } catch (const Exceptions::InvalidFormat&) {
+            break;  // no KLV here: what was read so far is the metadata
         }
         if (!packet)
             break;

@@ -5,7 +5,7 @@
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "MXF/SDK/Metadata/PartitionMetadata.h"
 #include "MXF/SDK/Types/LabelMatch.h"
-#include "MetaMetadata/StandardModel.h"
+#include "MXF/SDK/MetaMetadata/StandardModel.h"
 
 namespace MXF {
 namespace SDK {

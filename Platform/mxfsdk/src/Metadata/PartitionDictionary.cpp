@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "MetaMetadata/StandardModel.h"
+#include "MXF/SDK/MetaMetadata/StandardModel.h"
 
 namespace MXF {
 namespace SDK {

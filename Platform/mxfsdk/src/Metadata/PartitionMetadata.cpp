@@ -6,7 +6,7 @@
 #include "MXF/SDK/KLV/Writing.h"
 #include "MXF/SDK/Metadata/LocalSet.h"
 #include "MXF/SDK/Types/LabelMatch.h"
-#include "MetaMetadata/StandardModel.h"
+#include "MXF/SDK/MetaMetadata/StandardModel.h"
 #include "Metadata/SetFactory.h"
 
 namespace MXF {

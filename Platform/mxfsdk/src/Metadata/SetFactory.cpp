@@ -18,55 +18,17 @@ std::unique_ptr<MetadataSet> Make(PartitionMetadata& owner, const Types::Univers
     return std::make_unique<T>(owner, key, definition);
 }
 
-// One entry per dictionary class that has a typed class; the names are those of
-// the data model table.
+// One entry per set of the data model that has a typed class, of the same name.
 const std::unordered_map<std::string, Creator>& Creators()
 {
-    using namespace Structural;
     static const std::unordered_map<std::string, Creator> sCreators = {
-        {"InterchangeObject", &Make<InterchangeObject>},
-        {"Preface", &Make<Preface>},
-        {"Identification", &Make<Identification>},
-        {"ContentStorage", &Make<ContentStorage>},
-        {"EssenceContainerData", &Make<EssenceContainerData>},
-        {"GenericPackage", &Make<GenericPackage>},
-        {"MaterialPackage", &Make<MaterialPackage>},
-        {"SourcePackage", &Make<SourcePackage>},
-        {"GenericTrack", &Make<GenericTrack>},
-        {"StaticTrack", &Make<StaticTrack>},
-        {"TimelineTrack", &Make<TimelineTrack>},
-        {"EventTrack", &Make<EventTrack>},
-        {"StructuralComponent", &Make<StructuralComponent>},
-        {"Sequence", &Make<Sequence>},
-        {"SourceClip", &Make<SourceClip>},
-        {"TimecodeComponent", &Make<TimecodeComponent>},
-        {"Filler", &Make<Filler>},
-        {"DMSegment", &Make<DMSegment>},
-        {"DMSourceClip", &Make<DMSourceClip>},
-        {"DMFramework", &Make<DMFramework>},
-        {"TaggedValue", &Make<TaggedValue>},
-        {"GenericDescriptor", &Make<GenericDescriptor>},
-        {"FileDescriptor", &Make<FileDescriptor>},
-        {"MultipleDescriptor", &Make<MultipleDescriptor>},
-        {"PhysicalDescriptor", &Make<PhysicalDescriptor>},
-        {"WAVEPhysicalDescriptor", &Make<WAVEPhysicalDescriptor>},
-        {"UnknownChunk", &Make<UnknownChunk>},
-        {"Locator", &Make<Locator>},
-        {"NetworkLocator", &Make<NetworkLocator>},
-        {"TextLocator", &Make<TextLocator>},
-        {"GenericPictureEssenceDescriptor", &Make<GenericPictureEssenceDescriptor>},
-        {"CDCIEssenceDescriptor", &Make<CDCIEssenceDescriptor>},
-        {"MPEG2VideoDescriptor", &Make<MPEG2VideoDescriptor>},
-        {"RGBAEssenceDescriptor", &Make<RGBAEssenceDescriptor>},
-        {"GenericSoundEssenceDescriptor", &Make<GenericSoundEssenceDescriptor>},
-        {"WaveAudioDescriptor", &Make<WaveAudioDescriptor>},
-        {"AES3AudioEssenceDescriptor", &Make<AES3AudioEssenceDescriptor>},
-        {"GenericDataEssenceDescriptor", &Make<GenericDataEssenceDescriptor>},
-        {"ANCPacketsDescriptor", &Make<ANCPacketsDescriptor>},
-        {"VBIDataDescriptor", &Make<VBIDataDescriptor>},
-        {"SubDescriptor", &Make<SubDescriptor>},
-        {"JPEG2000PictureSubDescriptor", &Make<JPEG2000PictureSubDescriptor>},
-        {"AVCSubDescriptor", &Make<AVCSubDescriptor>},
+#define MXF_SET(name, parent, ...) {#name, &Make<Structural::name>},
+#define MXF_UNTYPED_SET(name, parent, ...)
+#define MXF_PROPERTY(set, name, tag, type, required, ...)
+#include "MXF/SDK/MetaMetadata/StandardModel.def"
+#undef MXF_SET
+#undef MXF_UNTYPED_SET
+#undef MXF_PROPERTY
     };
     return sCreators;
 }

@@ -8,8 +8,8 @@ namespace Metadata {
 namespace Structural {
 
 StructuralComponent::~StructuralComponent() = default;
-MXF_GETTER(StructuralComponent, Types::UniversalLabel, dataDefinition, StructuralComponent, DataDefinition)
-MXF_GETTER(StructuralComponent, std::int64_t, duration, StructuralComponent, Duration)
+MXF_GETTER(StructuralComponent, dataDefinition, StructuralComponent, DataDefinition)
+MXF_GETTER(StructuralComponent, duration, StructuralComponent, Duration)
 
 Sequence::~Sequence() = default;
 
@@ -24,14 +24,14 @@ StructuralComponent* Sequence::structuralComponent(std::size_t index) const
 }
 
 SourceClip::~SourceClip() = default;
-MXF_GETTER(SourceClip, std::int64_t, startPosition, SourceClip, StartPosition)
-MXF_GETTER(SourceClip, Types::UMID32, sourcePackageUID, SourceClip, SourcePackageID)
-MXF_GETTER(SourceClip, std::uint32_t, sourceTrackID, SourceClip, SourceTrackID)
+MXF_GETTER(SourceClip, startPosition, SourceClip, StartPosition)
+MXF_GETTER(SourceClip, sourcePackageUID, SourceClip, SourcePackageID)
+MXF_GETTER(SourceClip, sourceTrackID, SourceClip, SourceTrackID)
 
 TimecodeComponent::~TimecodeComponent() = default;
-MXF_GETTER(TimecodeComponent, std::int64_t, startTimecode, TimecodeComponent, StartTimecode)
-MXF_GETTER(TimecodeComponent, std::uint16_t, roundedTimecodeBase, TimecodeComponent, RoundedTimecodeBase)
-MXF_GETTER(TimecodeComponent, bool, dropFrame, TimecodeComponent, DropFrame)
+MXF_GETTER(TimecodeComponent, startTimecode, TimecodeComponent, StartTimecode)
+MXF_GETTER(TimecodeComponent, roundedTimecodeBase, TimecodeComponent, RoundedTimecodeBase)
+MXF_GETTER(TimecodeComponent, dropFrame, TimecodeComponent, DropFrame)
 
 bool TimecodeComponent::timeCode(Utils::TimeCode& out) const
 {
@@ -47,19 +47,19 @@ bool TimecodeComponent::timeCode(Utils::TimeCode& out) const
 Filler::~Filler() = default;
 
 DMSegment::~DMSegment() = default;
-MXF_GETTER(DMSegment, std::int64_t, eventStartPosition, DMSegment, EventStartPosition)
-MXF_GETTER(DMSegment, Types::UTF16String, eventComment, DMSegment, EventComment)
-MXF_GETTER(DMSegment, std::vector<std::uint32_t>, trackIDs, DMSegment, TrackIDs)
+MXF_GETTER(DMSegment, eventStartPosition, DMSegment, EventStartPosition)
+MXF_GETTER(DMSegment, eventComment, DMSegment, EventComment)
+MXF_GETTER(DMSegment, trackIDs, DMSegment, TrackIDs)
 MetadataSet* DMSegment::dmFramework() const { return reference<MetadataSet>(MXF_MODEL(DMSegment, DMFramework)); }
 
 DMSourceClip::~DMSourceClip() = default;
-MXF_GETTER(DMSourceClip, std::vector<std::uint32_t>, dmSourceClipTrackIDs, DMSourceClip, DMSourceClipTrackIDs)
+MXF_GETTER(DMSourceClip, dmSourceClipTrackIDs, DMSourceClip, DMSourceClipTrackIDs)
 
 DMFramework::~DMFramework() = default;
 
 TaggedValue::~TaggedValue() = default;
-MXF_GETTER(TaggedValue, Types::UTF16String, name, TaggedValue, TaggedValueName)
-MXF_GETTER(TaggedValue, std::vector<std::uint8_t>, valueBytes, TaggedValue, TaggedValueValue)
+MXF_GETTER(TaggedValue, name, TaggedValue, TaggedValueName)
+MXF_GETTER(TaggedValue, valueBytes, TaggedValue, TaggedValueValue)
 
 }  // namespace Structural
 }  // namespace Metadata

@@ -11,10 +11,10 @@ namespace Metadata {
 namespace Structural {
 
 GenericPackage::~GenericPackage() = default;
-MXF_GETTER(GenericPackage, Types::UMID32, packageUID, GenericPackage, PackageUID)
-MXF_GETTER(GenericPackage, Types::UTF16String, name, GenericPackage, Name)
-MXF_GETTER(GenericPackage, Types::TimeStamp, packageCreationDate, GenericPackage, PackageCreationDate)
-MXF_GETTER(GenericPackage, Types::TimeStamp, packageModifiedDate, GenericPackage, PackageModifiedDate)
+MXF_GETTER(GenericPackage, packageUID, GenericPackage, PackageUID)
+MXF_GETTER(GenericPackage, name, GenericPackage, Name)
+MXF_GETTER(GenericPackage, packageCreationDate, GenericPackage, PackageCreationDate)
+MXF_GETTER(GenericPackage, packageModifiedDate, GenericPackage, PackageModifiedDate)
 
 std::vector<GenericTrack*> GenericPackage::tracks() const
 {
@@ -37,9 +37,9 @@ GenericDescriptor* SourcePackage::descriptor() const
 }
 
 GenericTrack::~GenericTrack() = default;
-MXF_GETTER(GenericTrack, std::uint32_t, trackID, GenericTrack, TrackID)
-MXF_GETTER(GenericTrack, std::uint32_t, trackNumber, GenericTrack, TrackNumber)
-MXF_GETTER(GenericTrack, Types::UTF16String, trackName, GenericTrack, TrackName)
+MXF_GETTER(GenericTrack, trackID, GenericTrack, TrackID)
+MXF_GETTER(GenericTrack, trackNumber, GenericTrack, TrackNumber)
+MXF_GETTER(GenericTrack, trackName, GenericTrack, TrackName)
 Sequence* GenericTrack::sequence() const { return reference<Sequence>(MXF_MODEL(GenericTrack, Sequence)); }
 StructuralComponent* GenericTrack::segment() const
 {
@@ -49,12 +49,12 @@ StructuralComponent* GenericTrack::segment() const
 StaticTrack::~StaticTrack() = default;
 
 TimelineTrack::~TimelineTrack() = default;
-MXF_GETTER(TimelineTrack, Types::Rational, editRate, TimelineTrack, EditRate)
-MXF_GETTER(TimelineTrack, std::int64_t, origin, TimelineTrack, Origin)
+MXF_GETTER(TimelineTrack, editRate, TimelineTrack, EditRate)
+MXF_GETTER(TimelineTrack, origin, TimelineTrack, Origin)
 
 EventTrack::~EventTrack() = default;
-MXF_GETTER(EventTrack, Types::Rational, eventEditRate, EventTrack, EventEditRate)
-MXF_GETTER(EventTrack, std::int64_t, eventOrigin, EventTrack, EventOrigin)
+MXF_GETTER(EventTrack, eventEditRate, EventTrack, EventEditRate)
+MXF_GETTER(EventTrack, eventOrigin, EventTrack, EventOrigin)
 
 }  // namespace Structural
 }  // namespace Metadata

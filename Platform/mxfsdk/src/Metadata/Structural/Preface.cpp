@@ -9,16 +9,16 @@ namespace Metadata {
 namespace Structural {
 
 InterchangeObject::~InterchangeObject() = default;
-MXF_GETTER(InterchangeObject, Types::UUID, generationUID, InterchangeObject, GenerationUID)
+MXF_GETTER(InterchangeObject, generationUID, InterchangeObject, GenerationUID)
 
 Preface::~Preface() = default;
-MXF_GETTER(Preface, Types::TimeStamp, lastModifiedDate, Preface, LastModifiedDate)
-MXF_GETTER(Preface, std::uint16_t, version, Preface, Version)
-MXF_GETTER(Preface, std::uint32_t, objectModelVersion, Preface, ObjectModelVersion)
-MXF_GETTER(Preface, Types::UniversalLabel, operationalPattern, Preface, OperationalPattern)
-MXF_GETTER(Preface, std::vector<Types::UniversalLabel>, essenceContainers, Preface, EssenceContainers)
-MXF_GETTER(Preface, std::vector<Types::UniversalLabel>, dmSchemes, Preface, DMSchemes)
-MXF_GETTER(Preface, bool, isRIPPresent, Preface, IsRIPPresent)
+MXF_GETTER(Preface, lastModifiedDate, Preface, LastModifiedDate)
+MXF_GETTER(Preface, version, Preface, Version)
+MXF_GETTER(Preface, objectModelVersion, Preface, ObjectModelVersion)
+MXF_GETTER(Preface, operationalPattern, Preface, OperationalPattern)
+MXF_GETTER(Preface, essenceContainers, Preface, EssenceContainers)
+MXF_GETTER(Preface, dmSchemes, Preface, DMSchemes)
+MXF_GETTER(Preface, isRIPPresent, Preface, IsRIPPresent)
 
 std::vector<Identification*> Preface::identifications() const
 {
@@ -52,15 +52,15 @@ bool Preface::removeEssenceContainer(std::size_t index)
 }
 
 Identification::~Identification() = default;
-MXF_GETTER(Identification, Types::UUID, thisGenerationUID, Identification, ThisGenerationUID)
-MXF_GETTER(Identification, Types::UTF16String, companyName, Identification, CompanyName)
-MXF_GETTER(Identification, Types::UTF16String, productName, Identification, ProductName)
-MXF_GETTER(Identification, ProductVersion, productVersion, Identification, ProductVersion)
-MXF_GETTER(Identification, Types::UTF16String, versionString, Identification, VersionString)
-MXF_GETTER(Identification, Types::UUID, productUID, Identification, ProductUID)
-MXF_GETTER(Identification, Types::TimeStamp, modificationDate, Identification, ModificationDate)
-MXF_GETTER(Identification, ProductVersion, toolkitVersion, Identification, ToolkitVersion)
-MXF_GETTER(Identification, Types::UTF16String, platform, Identification, Platform)
+MXF_GETTER(Identification, thisGenerationUID, Identification, ThisGenerationUID)
+MXF_GETTER(Identification, companyName, Identification, CompanyName)
+MXF_GETTER(Identification, productName, Identification, ProductName)
+MXF_GETTER(Identification, productVersion, Identification, ProductVersion)
+MXF_GETTER(Identification, versionString, Identification, VersionString)
+MXF_GETTER(Identification, productUID, Identification, ProductUID)
+MXF_GETTER(Identification, modificationDate, Identification, ModificationDate)
+MXF_GETTER(Identification, toolkitVersion, Identification, ToolkitVersion)
+MXF_GETTER(Identification, platform, Identification, Platform)
 
 void Identification::setCompanyName(const Types::UTF16String& name)
 {
@@ -99,9 +99,9 @@ EssenceContainerData* ContentStorage::essenceContainerData(std::size_t index) co
 }
 
 EssenceContainerData::~EssenceContainerData() = default;
-MXF_GETTER(EssenceContainerData, Types::UMID32, linkedPackageUID, EssenceContainerData, LinkedPackageUID)
-MXF_GETTER(EssenceContainerData, std::uint32_t, indexSID, EssenceContainerData, IndexSID)
-MXF_GETTER(EssenceContainerData, std::uint32_t, bodySID, EssenceContainerData, BodySID)
+MXF_GETTER(EssenceContainerData, linkedPackageUID, EssenceContainerData, LinkedPackageUID)
+MXF_GETTER(EssenceContainerData, indexSID, EssenceContainerData, IndexSID)
+MXF_GETTER(EssenceContainerData, bodySID, EssenceContainerData, BodySID)
 
 GenericPackage* EssenceContainerData::linkedPackage() const
 {

@@ -5,29 +5,33 @@
 #include <vector>
 
 #include "MXF/SDK/Export.h"
+#include "MXF/SDK/MetaMetadata/StandardModel.h"
 
 namespace MXF {
 namespace SDK {
 namespace IndexTables {
 
-// Local tags of the index table segment set.
+// Local tags of the index table segment set, as the data model gives them.
 namespace IndexTags {
-constexpr std::uint16_t kInstanceUID = 0x3C0A;
-constexpr std::uint16_t kIndexEditRate = 0x3F0B;
-constexpr std::uint16_t kIndexStartPosition = 0x3F0C;
-constexpr std::uint16_t kIndexDuration = 0x3F0D;
-constexpr std::uint16_t kEditUnitByteCount = 0x3F05;
-constexpr std::uint16_t kIndexSID = 0x3F06;
-constexpr std::uint16_t kBodySID = 0x3F07;
-constexpr std::uint16_t kSliceCount = 0x3F08;
-constexpr std::uint16_t kDeltaEntryArray = 0x3F09;
-constexpr std::uint16_t kIndexEntryArray = 0x3F0A;
-constexpr std::uint16_t kPosTableCount = 0x3F0E;
-constexpr std::uint16_t kExtStartOffset = 0x3F0F;
-constexpr std::uint16_t kVBEByteCount = 0x3F10;
-constexpr std::uint16_t kSingleIndexLocation = 0x3F11;
-constexpr std::uint16_t kSingleEssenceLocation = 0x3F12;
-constexpr std::uint16_t kForwardIndexDirection = 0x3F13;
+#define MXF_INDEX_TAG(Name) \
+    MetaMetadata::StandardModel::localTagOf(MetaMetadata::StandardModel::kIndexTableSegment_##Name)
+constexpr std::uint16_t kInstanceUID = MXF_INDEX_TAG(SegmentInstanceUID);
+constexpr std::uint16_t kIndexEditRate = MXF_INDEX_TAG(IndexEditRate);
+constexpr std::uint16_t kIndexStartPosition = MXF_INDEX_TAG(IndexStartPosition);
+constexpr std::uint16_t kIndexDuration = MXF_INDEX_TAG(IndexDuration);
+constexpr std::uint16_t kEditUnitByteCount = MXF_INDEX_TAG(EditUnitByteCount);
+constexpr std::uint16_t kIndexSID = MXF_INDEX_TAG(SegmentIndexSID);
+constexpr std::uint16_t kBodySID = MXF_INDEX_TAG(SegmentBodySID);
+constexpr std::uint16_t kSliceCount = MXF_INDEX_TAG(SliceCount);
+constexpr std::uint16_t kDeltaEntryArray = MXF_INDEX_TAG(DeltaEntryArray);
+constexpr std::uint16_t kIndexEntryArray = MXF_INDEX_TAG(IndexEntryArray);
+constexpr std::uint16_t kPosTableCount = MXF_INDEX_TAG(PosTableCount);
+constexpr std::uint16_t kExtStartOffset = MXF_INDEX_TAG(ExtStartOffset);
+constexpr std::uint16_t kVBEByteCount = MXF_INDEX_TAG(VBEByteCount);
+constexpr std::uint16_t kSingleIndexLocation = MXF_INDEX_TAG(SingleIndexLocation);
+constexpr std::uint16_t kSingleEssenceLocation = MXF_INDEX_TAG(SingleEssenceLocation);
+constexpr std::uint16_t kForwardIndexDirection = MXF_INDEX_TAG(ForwardIndexDirection);
+#undef MXF_INDEX_TAG
 }  // namespace IndexTags
 
 struct DeltaEntry {

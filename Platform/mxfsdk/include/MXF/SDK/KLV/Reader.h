@@ -28,8 +28,9 @@ public:
     // (key and length), and is left alone when the call fails.
     // `memoryLimit` caps the bytes the packet's value may hold in memory at once
     // (see Value::bytes); 0 leaves the bound to the source's size.
-    // Throws NotEnoughData (see above), InvalidFormat / InvalidLength for a malformed
-    // BER length, and lets exceptions of the source pass unchanged.
+    // Throws NotEnoughData (see above), InvalidFormat for bytes that do not begin
+    // with the SMPTE key prefix (06 0e 2b 34), InvalidFormat / InvalidLength for a
+    // malformed BER length, and lets exceptions of the source pass unchanged.
     std::unique_ptr<Packet> nextKLV(std::uint64_t& consumed, std::uint64_t memoryLimit = 0);
     std::unique_ptr<Packet> nextKLV();
     // Seeks to `offset` first.

@@ -43,6 +43,49 @@ using PropertyValue =
                  std::vector<Types::UniversalLabel>, std::vector<std::uint32_t>, std::vector<std::int32_t>,
                  std::vector<RGBALayoutItem>, std::vector<J2KComponentSizing>, std::vector<std::uint8_t>>;
 
+// The C++ type of a property of each coded type: the alternative of PropertyValue
+// that decodePropertyValue gives for it, and the value type of the typed getters.
+template <MetaMetadata::PropertyType>
+struct PropertyValueType;
+template <MetaMetadata::PropertyType Type>
+using ValueOf = typename PropertyValueType<Type>::type;
+
+#define MXF_VALUE_TYPE(Coded, Cpp)                                  \
+    template <>                                                     \
+    struct PropertyValueType<MetaMetadata::PropertyType::Coded> {   \
+        using type = Cpp;                                           \
+    };
+MXF_VALUE_TYPE(UInt8, std::uint8_t)
+MXF_VALUE_TYPE(UInt16, std::uint16_t)
+MXF_VALUE_TYPE(UInt32, std::uint32_t)
+MXF_VALUE_TYPE(UInt64, std::uint64_t)
+MXF_VALUE_TYPE(Int8, std::int8_t)
+MXF_VALUE_TYPE(Int16, std::int16_t)
+MXF_VALUE_TYPE(Int32, std::int32_t)
+MXF_VALUE_TYPE(Int64, std::int64_t)
+MXF_VALUE_TYPE(Boolean, bool)
+MXF_VALUE_TYPE(Rational, Types::Rational)
+MXF_VALUE_TYPE(UL, Types::UniversalLabel)
+MXF_VALUE_TYPE(UUID, Types::UUID)
+MXF_VALUE_TYPE(UMID, Types::UMID32)
+MXF_VALUE_TYPE(Timestamp, Types::TimeStamp)
+MXF_VALUE_TYPE(UTF16String, Types::UTF16String)
+MXF_VALUE_TYPE(VersionType, std::uint16_t)
+MXF_VALUE_TYPE(ProductVersion, ProductVersion)
+MXF_VALUE_TYPE(StrongRef, Types::UUID)
+MXF_VALUE_TYPE(WeakRef, Types::UUID)
+MXF_VALUE_TYPE(StrongRefArray, std::vector<Types::UUID>)
+MXF_VALUE_TYPE(WeakRefArray, std::vector<Types::UUID>)
+MXF_VALUE_TYPE(ULBatch, std::vector<Types::UniversalLabel>)
+MXF_VALUE_TYPE(UInt32Batch, std::vector<std::uint32_t>)
+MXF_VALUE_TYPE(Int32Array, std::vector<std::int32_t>)
+MXF_VALUE_TYPE(RGBALayout, std::vector<RGBALayoutItem>)
+MXF_VALUE_TYPE(J2KComponentSizing, std::vector<J2KComponentSizing>)
+MXF_VALUE_TYPE(Raw, std::vector<std::uint8_t>)
+MXF_VALUE_TYPE(Position, std::int64_t)
+MXF_VALUE_TYPE(Length, std::int64_t)
+#undef MXF_VALUE_TYPE
+
 // Decodes a coded value; answers monostate when the bytes do not fit the type (a
 // batch whose count and item size do not match its length, a fixed-size value of
 // another size). Never reads outside [data, data + size).
