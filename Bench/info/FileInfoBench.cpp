@@ -125,6 +125,26 @@ void BM_InfoOfShortFile(benchmark::State& state)
 }
 BENCHMARK(BM_InfoOfShortFile)->DenseRange(0, std::size(kShortFiles) - 1)->Unit(benchmark::kMillisecond);
 
+// Every AVC and DNx file of the shared media that has a descriptor: under 5 ms each.
+const char* const kAvcAndDnxFiles[] = {
+    "avc/avc_intra50_1080i50.mxf",
+    "avc/avc_intra100_1080i50.mxf",
+    "avc/h264_high422_intra_10bit_320x240.mxf",
+    "avc/h264_high_longgop_320x240.mxf",
+    "avc/h264_hdr_pq_tagged_320x240.mxf",
+    "dnx/dnxhd36_1080p25_op1a.mxf",
+    "dnx/dnxhd36_1080p25_opatom.mxf",
+    "dnx/dnxhr_lb_640x360.mxf",
+};
+
+void BM_InfoOfAvcOrDnxFile(benchmark::State& state)
+{
+    const char* file = kAvcAndDnxFiles[state.range(0)];
+    state.SetLabel(file);
+    RunInfo(state, fs::path(VEXILO_MEDIA_DIR) / file);
+}
+BENCHMARK(BM_InfoOfAvcOrDnxFile)->DenseRange(0, std::size(kAvcAndDnxFiles) - 1)->Unit(benchmark::kMillisecond);
+
 // The whole info command in a process of its own; its peak resident size, as a
 // small launcher measures it (a child of this large process would count its
 // parent's pages too).

@@ -259,7 +259,7 @@ std::uint32_t GOPDecoder::ReadUnits(MXF::SDK::MXFIO::ElementReader& reader, std:
                                   ((flags & kForwardPrediction) || (legacyMatrox && mGOPStart > 0));
             if (!leadingB) {
                 const std::uint64_t length = unit.packet->length();
-                if (c.bytes + length > kGOPBufferBytes) {
+                if (length > kGOPBufferBytes - c.bytes) {
                     HandleReadGOPException(frame);
                     return kGOPNotDecoded;
                 }

@@ -1,5 +1,6 @@
 #include "essence/AVCStreamClassification.h"
 
+#include <cstring>
 #include <limits>
 
 #include "essence/H264Parser.h"
@@ -60,10 +61,18 @@ std::uint64_t ClassifyAVCStream(const std::uint8_t* bytes, std::int32_t size, bo
         const std::int32_t scanEnd = size - kScanMargin;
         std::int32_t p = 0;
         while (p < scanEnd) {
-            if (!IsFourByteStartCode(bytes + p)) {
-                ++p;
+            // Every start code ends in a 01 byte: find the next one that can end
+            // a start code beginning at p or later, before the scan end.
+            const auto* one = static_cast<const std::uint8_t*>(
+                std::memchr(bytes + p + 3, 1, static_cast<std::size_t>(scanEnd - p)));
+            if (!one)
+                break;
+            const std::int32_t q = static_cast<std::int32_t>(one - bytes) - 3;
+            if (!IsFourByteStartCode(bytes + q)) {
+                p = q + 1;
                 continue;
             }
+            p = q;
             const std::uint8_t type = bytes[p + 4] & 0x1f;
             if (type >= 1 && type <= 5) {
                 ++slices;

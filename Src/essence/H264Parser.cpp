@@ -1,5 +1,6 @@
 #include "essence/H264Parser.h"
 
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -65,37 +66,19 @@ H264Parser::H264Parser() : mState(std::make_unique<H264ParserState>()) {}
 
 H264Parser::~H264Parser() = default;
 
-void H264Parser::ResetReader()
+// The bit reader's steps, inline: the parse reads several hundred fields of a
+// set with scaling lists.
+namespace {
+
+inline void Fail(H264BitReader& r, std::uint32_t error)
 {
-    H264BitReader& r = mState->mReader;
-    r.mError = H264BitReader::kNone;
-    r.mByte = nullptr;
-    r.mRemaining = 0;
-    r.mPreviousByteZero = false;
+    if (r.mError == H264BitReader::kNone)
+        r.mError = error;
 }
 
-void H264Parser::SetReader(const std::uint8_t* data, std::int32_t size)
+// Steps past the current byte; the 03 of 00 00 03 is not part of the RBSP.
+inline void NextByte(H264BitReader& r)
 {
-    ResetReader();
-    H264BitReader& r = mState->mReader;
-    r.mBit = 0;
-    if (data && size > 0) {
-        r.mByte = data;
-        r.mRemaining = size;
-    }
-}
-
-void H264Parser::Fail(std::uint32_t error)
-{
-    if (mState->mReader.mError == H264BitReader::kNone)
-        mState->mReader.mError = error;
-}
-
-// Steps onto the next byte of the RBSP; the 03 of 00 00 03 is not part of it.
-void H264Parser::NextByte()
-{
-    H264BitReader& r = mState->mReader;
-    r.mBit = 0;
     if (r.mRemaining <= 1) {
         r.mByte = nullptr;
         r.mRemaining = 0;
@@ -117,88 +100,99 @@ void H264Parser::NextByte()
     --r.mRemaining;
 }
 
-std::uint32_t H264Parser::ReadBit()
+inline void Refill(H264BitReader& r)
 {
-    H264BitReader& r = mState->mReader;
-    if (!r.mByte) {
-        Fail(H264BitReader::kPastTheEnd);
-        return 1;
+    while (r.mCachedBits <= 56 && r.mByte) {
+        r.mCache |= std::uint64_t(*r.mByte) << (56 - r.mCachedBits);
+        r.mCachedBits += 8;
+        NextByte(r);
     }
-    const std::uint32_t bit = (*r.mByte >> (7 - r.mBit)) & 1u;
-    if (++r.mBit == 8)
-        NextByte();
-    return bit;
 }
 
-std::uint32_t H264Parser::ReadBits(std::uint32_t count)
+inline std::uint32_t ReadBits(H264BitReader& r, std::uint32_t count)
 {
-    // Whole runs of the current byte at a time; past the end every bit is 1.
-    H264BitReader& r = mState->mReader;
-    std::uint32_t value = 0;
-    while (count > 0) {
-        if (!r.mByte) {
-            Fail(H264BitReader::kPastTheEnd);
-            const std::uint32_t ones = count >= 32 ? 0xffffffffu : (1u << count) - 1;
-            return count >= 32 ? ones : (value << count) | ones;
-        }
-        const std::uint32_t available = 8 - r.mBit;
-        const std::uint32_t take = count < available ? count : available;
-        const std::uint32_t bits = (std::uint32_t(*r.mByte) >> (available - take)) & ((1u << take) - 1);
-        value = take >= 32 ? bits : (value << take) | bits;
-        count -= take;
-        r.mBit += take;
-        if (r.mBit == 8)
-            NextByte();
+    if (count == 0)
+        return 0;
+    if (r.mCachedBits < count)
+        Refill(r);
+    if (r.mCachedBits < count) {
+        // The bytes end inside the value: what is left, then 1 bits.
+        Fail(r, H264BitReader::kPastTheEnd);
+        const std::uint32_t have = r.mCachedBits;
+        const std::uint64_t head = have ? r.mCache >> (64 - have) : 0;
+        r.mCache = 0;
+        r.mCachedBits = 0;
+        const std::uint32_t missing = count - have;
+        return static_cast<std::uint32_t>((head << missing) | ((std::uint64_t(1) << missing) - 1));
     }
+    const std::uint32_t value = static_cast<std::uint32_t>(r.mCache >> (64 - count));
+    r.mCache <<= count;
+    r.mCachedBits -= count;
     return value;
 }
 
-std::uint32_t H264Parser::ReadUE()
+inline std::uint32_t ReadUE(H264BitReader& r)
 {
-    H264BitReader& r = mState->mReader;
-    std::uint32_t zeros = 0;
-    // Leading zero bits, a byte at a time where the byte allows.
-    while (true) {
-        if (!r.mByte) {
-            Fail(H264BitReader::kPastTheEnd);
-            return 0;
-        }
-        const std::uint32_t rest = (std::uint32_t(*r.mByte) << r.mBit) & 0xffu;
-        if (rest == 0) {
-            zeros += 8 - r.mBit;
-            if (zeros > kMaxExpGolombPrefix) {
-                Fail(H264BitReader::kLongExpGolombPrefix);
-                return 0;
-            }
-            r.mBit = 8;
-            NextByte();
-            continue;
-        }
-        std::uint32_t leading = 0;
-        while ((rest & (0x80u >> leading)) == 0)
-            ++leading;
-        zeros += leading;
-        if (zeros > kMaxExpGolombPrefix) {
-            Fail(H264BitReader::kLongExpGolombPrefix);
-            return 0;
-        }
-        r.mBit += leading + 1;  // the zeros and the 1 that ends them
-        if (r.mBit == 8)
-            NextByte();
-        break;
+    if (r.mCachedBits <= kMaxExpGolombPrefix)
+        Refill(r);
+    // Cached bits past mCachedBits are zero, so the leading zeros of the cache
+    // count the prefix as far as the cache goes.
+    const std::uint32_t zeros = r.mCache ? static_cast<std::uint32_t>(__builtin_clzll(r.mCache)) : 64;
+    if (zeros >= r.mCachedBits) {
+        Fail(r, r.mByte ? H264BitReader::kLongExpGolombPrefix : H264BitReader::kPastTheEnd);
+        r.mCache = 0;
+        r.mCachedBits = 0;
+        return 0;
     }
+    if (zeros > kMaxExpGolombPrefix) {
+        Fail(r, H264BitReader::kLongExpGolombPrefix);
+        return 0;
+    }
+    r.mCache <<= zeros + 1;
+    r.mCachedBits -= zeros + 1;
     if (zeros == 0)
         return 0;
-    return ((1u << zeros) - 1) + ReadBits(zeros);
+    return ((1u << zeros) - 1) + ReadBits(r, zeros);
 }
 
-std::int32_t H264Parser::ReadSE()
+inline std::int32_t ReadSE(H264BitReader& r)
 {
-    const std::uint32_t k = ReadUE();
+    const std::uint32_t k = ReadUE(r);
     if (k & 1u)
         return static_cast<std::int32_t>((std::uint64_t(k) + 1) / 2);
     return -static_cast<std::int32_t>(k / 2);
 }
+
+}  // namespace
+
+void H264Parser::ResetReader()
+{
+    H264BitReader& r = mState->mReader;
+    r.mError = H264BitReader::kNone;
+    r.mByte = nullptr;
+    r.mRemaining = 0;
+    r.mPreviousByteZero = false;
+}
+
+void H264Parser::SetReader(const std::uint8_t* data, std::int32_t size)
+{
+    ResetReader();
+    H264BitReader& r = mState->mReader;
+    r.mCache = 0;
+    r.mCachedBits = 0;
+    if (data && size > 0) {
+        r.mByte = data;
+        r.mRemaining = size;
+    }
+}
+
+void H264Parser::Fail(std::uint32_t error) { Vexilo::Fail(mState->mReader, error); }
+
+std::uint32_t H264Parser::ReadBits(std::uint32_t count) { return Vexilo::ReadBits(mState->mReader, count); }
+
+std::uint32_t H264Parser::ReadUE() { return Vexilo::ReadUE(mState->mReader); }
+
+std::int32_t H264Parser::ReadSE() { return Vexilo::ReadSE(mState->mReader); }
 
 std::uint32_t H264Parser::ReadUE(std::uint32_t limit)
 {
@@ -218,8 +212,9 @@ std::int32_t H264Parser::ReadSE(std::int32_t low, std::int32_t high)
 
 bool H264Parser::ParseSPS(const std::uint8_t* data, std::int32_t size)
 {
+    static const H264SequenceParameterSet sEmpty;
     SetReader(data, size);
-    mState->mSps = H264SequenceParameterSet();
+    mState->mSps = sEmpty;
     mState->mSpsParsed = ReadSequenceParameterSet() && mState->mReader.mError == H264BitReader::kNone;
     return mState->mSpsParsed;
 }
@@ -309,17 +304,28 @@ bool H264Parser::ReadSequenceParameterSet()
 
 void H264Parser::ReadScalingList(std::uint8_t* list, std::uint32_t size, bool& useDefault)
 {
+    // Entries go to a local list first: stores through the caller's bytes could
+    // alias the reader's state.
+    H264BitReader& r = mState->mReader;
+    std::uint8_t entries[64];
     std::int32_t lastScale = 8;
     std::int32_t nextScale = 8;
+    bool defaultList = false;
     for (std::uint32_t j = 0; j < size; ++j) {
         if (nextScale != 0) {
-            const std::int32_t delta = ReadSE(-128, 127);
+            const std::int32_t delta = Vexilo::ReadSE(r);
+            if (delta < -128 || delta > 127) {
+                Vexilo::Fail(r, H264BitReader::kOutOfRange);
+                return;
+            }
             nextScale = (lastScale + delta + 256) % 256;
-            useDefault = j == 0 && nextScale == 0;
+            defaultList = j == 0 && nextScale == 0;
         }
-        list[j] = static_cast<std::uint8_t>(nextScale == 0 ? lastScale : nextScale);
-        lastScale = list[j];
+        entries[j] = static_cast<std::uint8_t>(nextScale == 0 ? lastScale : nextScale);
+        lastScale = entries[j];
     }
+    std::memcpy(list, entries, size);
+    useDefault = defaultList;
 }
 
 void H264Parser::ReadVui(H264VuiParameters& v)

@@ -109,14 +109,16 @@ struct H264SliceHeader {
 
 // Reads the RBSP of one NAL unit most significant bit first and drops the
 // emulation-prevention byte of every 00 00 03. It never reads outside its range:
-// a bit past the end reads as 1 and marks the error.
+// a bit past the end reads as 1 and marks the error. Whole bytes of the RBSP go
+// into a 64-bit cache ahead of the reads.
 struct H264BitReader {
     enum Error : std::uint32_t { kNone = 0, kPastTheEnd = 1, kLongExpGolombPrefix = 2, kOutOfRange = 3 };
     std::uint32_t mError = kNone;
-    const std::uint8_t* mByte = nullptr;
-    std::int32_t mRemaining = 0;  // bytes from mByte on, mByte's included
-    std::uint32_t mBit = 0;       // next bit of *mByte, 0 the most significant
+    const std::uint8_t* mByte = nullptr;  // next byte to cache, null at the end
+    std::int32_t mRemaining = 0;          // bytes from mByte on, mByte's included
     bool mPreviousByteZero = false;
+    std::uint64_t mCache = 0;             // cached bits, the next one the most significant
+    std::uint32_t mCachedBits = 0;
 };
 
 struct H264ParserState {
@@ -176,8 +178,6 @@ private:
     void ReadScalingList(std::uint8_t* list, std::uint32_t size, bool& useDefault);
     void ReadVui(H264VuiParameters& vui);
     void ReadHrd(H264HrdParameters& hrd);
-    std::uint32_t ReadBit();
-    void NextByte();
     // ue(v) no larger than limit; larger values mark the range error.
     std::uint32_t ReadUE(std::uint32_t limit);
     std::int32_t ReadSE(std::int32_t low, std::int32_t high);

@@ -112,8 +112,12 @@ std::int32_t MakePlaceholder(FrameWork& work)
                                             work.video.mPixelAspectNumerator, work.video.mPixelAspectNumerator);
     if (!frame)
         return kSourceVideoFailed;
-    const std::uint32_t level =
-        std::min<std::uint32_t>(255, static_cast<std::uint32_t>(work.frame * 255 / work.video.mDuration));
+    // Frames before the clip count as past its end, as the host's unsigned
+    // comparison of a negative level has it.
+    const std::int64_t duration = work.video.mDuration;
+    std::uint32_t level = 255;
+    if (work.frame >= 0 && work.frame < duration)
+        level = std::min<std::uint32_t>(255, static_cast<std::uint32_t>(work.frame * 255 / duration));
     if (!FillFrameBuffer(frame.Get(), LevelColour(level)))
         return kSourceVideoFailed;
     return Answer(work, std::move(frame));

@@ -1,5 +1,5 @@
-// Every frame of the MPEG-2 family media, asked for with the test host tool as
-// a host does, against the reference hashes of the shared media.
+// Every frame of the MPEG-2 family, AVC and DNx media, asked for with the test
+// host tool as a host does, against the reference hashes of the shared media.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "MediaFrames.h"
+#include "fixtures/FixtureLayout.h"
+#include "fixtures/FixturePresets.h"
 #include "support/Command.h"
 #include "support/TestMedia.h"
 
@@ -21,13 +23,26 @@ using VexiloTest::MediaPath;
 using VexiloTest::ShellQuoted;
 
 // The folders whose codings the built descriptors accept.
-const char* const kFolders[] = {"mpeg2/", "d10/", "growing/", "variants/", "audio/"};
+const char* const kFolders[] = {"mpeg2/", "d10/", "growing/", "variants/", "audio/", "avc/", "dnx/", "found/avc"};
 
 // Files of those folders that no built descriptor takes, and why.
 const std::map<std::string, std::string> kRefused = {
     {"mpeg2/gst_mpeg2_bwf16.mxf", "the profile-only MPEG-2 label is in no table"},
     {"audio/gst_mpeg2_alaw.mxf", "the profile-only MPEG-2 label is in no table"},
-    {"variants/h264_longgop_open_header_unknown_durations.mxf", "AVC long GOP comes with its descriptor"},
+    // GStreamer writes VC-3 without a picture essence coding label: no kind is
+    // offered the file (its information answers 9).
+    {"dnx/gst_dnxhd36_1080p25.mxf", "the VC-3 descriptor has no picture essence coding label"},
+    // ffmpeg's long-GOP H.264 indexes flag B-frames with every temporal offset
+    // 0; the frames come in stored order until display order is taken from the
+    // stream.
+    {"avc/h264_high_longgop_320x240.mxf", "an index without temporal offsets gives stored order"},
+    {"variants/h264_longgop_open_header_unknown_durations.mxf", "an index without temporal offsets gives stored order"},
+};
+
+// Codings whose host format is not the decoder's layout: 4:2:0 AVC is
+// delivered as 10-bit 4:2:2 ("v211"), checked against ffmpeg's conversion.
+const std::map<std::string, std::string> kFormatChanges = {
+    {"avc/avc_intra50_1080i50.mxf", "format=yuv422p10le"},
 };
 
 // D-10 frames hold lines above the picture the clip reports: the intra decoder
@@ -104,7 +119,8 @@ ReferenceLists ReferenceOf(const std::string& file)
     ReferenceLists lists;
     const nlohmann::json reference = QuenzaTest::ReferenceFor(file);
     const nlohmann::json& hashes = reference["video_framemd5"];
-    lists.native = QuenzaTest::ReferenceMD5s(file, hashes.contains("native_all_frames") ? "native_all_frames" : "native");
+    lists.native =
+        QuenzaTest::ReferenceMD5s(file, hashes.contains("native_all_frames") ? "native_all_frames" : "native");
     lists.bgra = QuenzaTest::ReferenceMD5s(file, hashes.contains("bgra_all_frames") ? "bgra_all_frames" : "bgra");
     for (const nlohmann::json& stream : reference["ffprobe"]["streams"]) {
         if (stream.value("codec_type", "") != "video")
@@ -118,6 +134,11 @@ ReferenceLists ReferenceOf(const std::string& file)
     if (crop != kCrops.end()) {
         lists.native = FilteredReference(file, crop->second);
         lists.bgra = FilteredReference(file, crop->second + ",format=bgra");
+    }
+    const auto format = kFormatChanges.find(file);
+    if (format != kFormatChanges.end()) {
+        lists.native = FilteredReference(file, format->second);
+        lists.bgra = FilteredReference(file, format->second + ",format=bgra");
     }
     return lists;
 }
@@ -146,7 +167,7 @@ TEST_P(Conformance, EveryFrameEqualsTheReference)
     const std::string file = GetParam();
     const ReferenceLists reference = ReferenceOf(file);
     if (reference.native.empty())
-        GTEST_SKIP() << "ffmpeg is needed for the cropped reference";
+        GTEST_SKIP() << "ffmpeg is needed for the cropped or converted reference";
 
     const VexiloTest::CommandRun native = VexiloTest::RunHostTool("frames " + ShellQuoted(MediaPath(file).string()) +
                                                                " --md5");
@@ -182,6 +203,44 @@ TEST(ConformanceOrder, RandomReverseAndThreadedRequestsGiveTheSameFrames)
         ASSERT_FALSE(frames.empty());
         for (const auto& [frame, md5] : frames)
             EXPECT_EQ(md5, reference.at(static_cast<std::size_t>(frame))) << "frame " << frame;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The shared AVC-Intra 50 and 100 frames without their 512-byte parameter-set
+// header, in a file of their own: the plug-in decodes them with the class's
+// parameter-set template to the same pixels.
+TEST(ConformanceTemplates, AvcIntraFramesWithoutParameterSets)
+{
+    VEXILO_NEEDS_MEDIA();
+    struct Case {
+        const char* file;
+        const char* label;
+        std::uint32_t width;
+    };
+    for (const Case& c : {Case{"avc/avc_intra50_1080i50.mxf", "06.0e.2b.34.04.01.01.0a.04.01.02.02.01.32.21.02", 1440},
+                          Case{"avc/avc_intra100_1080i50.mxf", "06.0e.2b.34.04.01.01.0a.04.01.02.02.01.32.31.02", 1920}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<std::string> expected = FilteredReference(c.file, "format=yuv422p10le");
+        if (expected.empty())
+            GTEST_SKIP() << "ffmpeg is needed for the converted reference";
+        std::vector<std::vector<std::uint8_t>> frames = QuenzaTest::ReadPictureFrames(c.file);
+        frames.resize(3);
+        for (auto& frame : frames)
+            frame.erase(frame.begin(), frame.begin() + 512);
+        VexiloTest::TempDir dir;
+        const std::filesystem::path path = dir / "bare.mxf";
+        VexiloFixtures::WriteFixture(path, VexiloFixtures::AvcFrames(frames, MXF::SDK::Types::UniversalLabel(std::string(c.label)),
+                                                                     c.width, 1080, 3));
+        const VexiloTest::CommandRun run = VexiloTest::RunHostTool("frames " + ShellQuoted(path.string()) + " --md5");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::map<std::int64_t, std::string> got = FrameHashes(run.output);
+        ASSERT_EQ(got.size(), 3u) << run.output;
+        for (const auto& [frame, md5] : got)
+            EXPECT_EQ(md5, expected.at(static_cast<std::size_t>(frame))) << "frame " << frame;
     }
 }
 

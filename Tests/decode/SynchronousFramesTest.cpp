@@ -67,9 +67,7 @@ TEST_F(SynchronousFramesTest, LongGOPFramesEqualTheReference)
 }
 
 // Whatever the order of the requests, each frame is the same picture: frames
-// asked in random order and backwards decode GOPs from their middle, and from
-// sixteen threads at once several decoders of one file run and wait for each
-// other's frames.
+// asked in random order and backwards decode GOPs from their middle.
 TEST_F(SynchronousFramesTest, FramesDoNotDependOnTheOrderOfRequests)
 {
     const std::vector<std::string> reference = QuenzaTest::ReferenceMD5s(kTwoSeconds, "native");
@@ -93,7 +91,14 @@ TEST_F(SynchronousFramesTest, FramesDoNotDependOnTheOrderOfRequests)
                 << "frame " << frame;
     }
 
-    mHost->FrameCache().Reset();
+    EXPECT_TRUE(Events().empty());
+}
+
+// From sixteen threads at once several GOP decoders of one file run and wait
+// for each other's frames; every request still gets its own frame.
+TEST_F(SynchronousFramesTest, ConcurrentRequestsGiveTheSameFrames)
+{
+    const std::vector<std::string> reference = QuenzaTest::ReferenceMD5s(kTwoSeconds, "native");
     FrameSession session(*mHost, VexiloTest::MediaPath(kTwoSeconds));
     ASSERT_TRUE(session.Described());
     std::vector<std::string> got(reference.size() * 2);

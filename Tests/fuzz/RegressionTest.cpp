@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FuzzBody.h"
+#include "H264FuzzBody.h"
 #include "ImporterFuzzBody.h"
 #include "hostsdk/ResultCodes.h"
 #include "support/TestMedia.h"
@@ -64,4 +65,28 @@ TEST(FuzzRegressions, DamagedRealFileReadsCleanly)
             bytes[bytes.size() - 1 - at % 57] ^= flip;
             ReadThroughBoth(bytes, bytes.size());
         }
+}
+
+// The H.264 target's seeds, whole, cut at every length and with each byte
+// flipped in turn, through the parser and the classification.
+TEST(FuzzRegressions, H264SeedsReadCleanly)
+{
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(FUZZ_H264_SEED_DIR)) {
+        if (!entry.is_regular_file() || entry.path().filename() == "README")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const auto bytes = ReadAll(entry.path());
+        for (std::size_t cut = 0; cut <= bytes.size(); ++cut)
+            H264Fuzz::ReadOneInput(bytes.data(), cut);
+        for (std::size_t at = 0; at < std::min<std::size_t>(bytes.size(), 128); ++at) {
+            for (std::uint8_t flip : {0x01, 0x10, 0xff}) {
+                std::vector<std::uint8_t> damaged = bytes;
+                damaged[at] ^= flip;
+                H264Fuzz::ReadOneInput(damaged.data(), damaged.size());
+            }
+        }
+        ++count;
+    }
+    EXPECT_GE(count, 5u);
 }

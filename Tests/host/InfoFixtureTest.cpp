@@ -16,7 +16,9 @@
 #include "Tolvar/DirectoryRegistry.h"
 #include "brellcore/text/Unicode.h"
 #include "file/MediaFileDescriptor.h"
+#include "fixtures/AvcSamples.h"
 #include "fixtures/FixtureLayout.h"
+#include "fixtures/FixturePresets.h"
 #include "host/AudioDescription.h"
 #include "host/OpenForInfo.h"
 #include "hostsdk/FileRecords.h"
@@ -156,6 +158,56 @@ TEST_F(InfoFixture, TimecodeOfOneFileIsNotTakenForTheNext)
         descriptor->CloseFile();
     }
     Tolvar::DirectoryRegistry::UnregisterDirectory(u"dictionaries");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> BigEndian32(std::uint32_t v)
+{
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v)};
+}
+
+// A camera's long-GOP H.264 under the register's 0d label reports its family
+// and bit-rate class; an editing system's AVC-Intra OP-Atom file is described
+// only with the frame size of its private property.
+TEST_F(InfoFixture, AvcCameraAndEditingSystemFiles)
+{
+    VexiloFixtures::SpsRecipe sps;
+    sps.widthMbs = 120;
+    sps.heightMapUnits = 68;
+    sps.cropBottom = 4;
+    sps.timing = std::make_pair(1u, 50u);
+    sps.nalHrd = VexiloFixtures::HrdRecipe{8788, 6, 1};
+    const std::vector<std::uint8_t> predicted = {0, 0, 0, 1, 0x41, 0x9a, 0x22, 0x11};
+    FixtureSpec longGop = VexiloFixtures::AvcFrames(
+        {VexiloFixtures::AvcFirstFrame(sps, 4, true), predicted, predicted},
+        MXF::SDK::Types::UniversalLabel(std::string("06.0e.2b.34.04.01.01.0d.04.01.02.02.01.31.40.01")), 1920, 1080,
+        12);
+    longGop.pictureFrameFlags = {0xc0, 0x22, 0x22};
+    VexiloHost::FileInfoRun run = VexiloHost::RunFileInfo(*mHost, Write(longGop, "camera.mxf"));
+    ASSERT_EQ(run.report.answer, hostsdk::kResultSuccess);
+    EXPECT_EQ(VexiloHost::CodecText(run.report.codecSubtype), "avl0");
+    EXPECT_EQ(run.report.durationFrames, 12);
+    EXPECT_NE(run.report.analysisText.find("Sony bitstream format"), std::string::npos) << run.report.analysisText;
+    EXPECT_NE(run.report.analysisText.find("Class 36"), std::string::npos) << run.report.analysisText;
+
+    std::vector<std::uint8_t> frame(4096, 0);
+    const std::uint8_t slice[] = {0, 0, 0, 1, 0x65, 0x88, 0x84};
+    std::copy(std::begin(slice), std::end(slice), frame.begin());
+    const MXF::SDK::Types::UniversalLabel avci100(std::string("06.0e.2b.34.04.01.01.0a.04.01.02.02.01.32.31.02"));
+    run = VexiloHost::RunFileInfo(*mHost, Write(VexiloFixtures::AvcOPAtom({frame}, avci100, 1920, 1080, 5,
+                                                                         u"Avid Technology, Inc.", BigEndian32(4096)),
+                                                "edited.mxf"));
+    ASSERT_EQ(run.report.answer, hostsdk::kResultSuccess);
+    EXPECT_EQ(VexiloHost::CodecText(run.report.codecSubtype), "avci");
+    EXPECT_EQ(run.report.durationFrames, 5);
+    run = VexiloHost::RunFileInfo(
+        *mHost, Write(VexiloFixtures::AvcOPAtom({frame}, avci100, 1920, 1080, 5, u"Avid Technology, Inc.", {}),
+                      "unsized.mxf"));
+    EXPECT_EQ(run.report.answer, 9);
 }
 
 }  // namespace

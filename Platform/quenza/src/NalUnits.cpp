@@ -35,10 +35,13 @@ std::vector<std::uint8_t> ExtractParameterSets(const std::uint8_t* data, std::si
 {
     std::vector<std::uint8_t> out;
     const std::vector<StartCodeUnit> units = FindStartCodeUnits(data, size);
+    // The last unit may be cut short by the end of the bytes, unless zero bytes
+    // follow it: a header block zero-filled to its size ends its last set.
+    const bool lastEnded = size > 0 && data[size - 1] == 0;
     for (std::size_t k = 0; k < units.size(); ++k) {
         const StartCodeUnit& u = units[k];
-        if (u.payload >= u.end || k + 1 == units.size())
-            continue;  // the last unit may be cut short by the end of the bytes
+        if (u.payload >= u.end || (k + 1 == units.size() && !lastEnded))
+            continue;
         const int type = data[u.payload] & 0x1F;
         if (type != 7 && type != 8)
             continue;

@@ -24,7 +24,8 @@ bool HasNalType(const std::uint8_t* data, std::size_t size, int nalType);
 
 // The complete sequence and picture parameter sets (types 7 and 8) of an H.264
 // byte stream, each with a four-byte start code; a unit the bytes cut short is
-// left out.
+// left out (the last one counts as ended when zero bytes close the bytes, as
+// in the zero-filled 512-byte parameter-set header of AVC-Intra).
 std::vector<std::uint8_t> ExtractParameterSets(const std::uint8_t* data, std::size_t size);
 
 }  // namespace Quenza
