@@ -21,7 +21,10 @@ namespace hostsdk {
 // - "BGrx", "BGra": packed B G R X/A, "Xrgb": packed X R G B; each component a
 //   16-bit little-endian word holding the decoder's value as coded (up to 16
 //   bits), so deep JPEG 2000 stays exact.
-// - "dvn*", "dvp*": compressed DV frames (NTSC and PAL), bytes as stored.
+// - "dvn*", "dvp*": compressed DV frames (NTSC and PAL), bytes as stored; the
+//   named DV formats are the same layout for one DV format each: "dvn2"/"dvp2"
+//   25 Mb/s, "dvn5"/"dvp5" 50 Mb/s, "dvn1"/"dvp1" 100 Mb/s 1080 lines and
+//   "dvn7"/"dvp7" 100 Mb/s 720 lines (n: 525/60 and 60 Hz, p: 625/50 and 50 Hz).
 enum class PixelFormatClass : std::uint8_t { Planar, Packed, Compressed };
 
 struct PixelFormatRow {
@@ -53,6 +56,14 @@ inline constexpr PixelFormatRow kPixelFormats[] = {
     {"Xrgb", 0x05000310u, PixelFormatClass::Packed, 16, 2, 4, 0, 0, true},
     {"dvn*", 0x06000100u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
     {"dvp*", 0x06000200u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvn2", 0x06000101u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvn5", 0x06000102u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvn1", 0x06000103u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvn7", 0x06000104u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvp2", 0x06000201u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvp5", 0x06000202u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvp1", 0x06000203u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvp7", 0x06000204u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
 };
 
 constexpr bool SameName(const char* a, const char* b)
