@@ -1,6 +1,8 @@
 #include "essence/EssenceDescriptorPrototypes.h"
 
+#include "essence/DVEssenceDescriptor.h"
 #include "essence/IMXEssenceDescriptor.h"
+#include "essence/J2KEssenceDescriptor.h"
 #include "essence/MPEG2_420EssenceDescriptor.h"
 #include "essence/MPEG2_422EssenceDescriptor.h"
 #include "essence/MPEG2_IFrameEssenceDescriptor.h"

@@ -91,15 +91,20 @@ PictureFields ReadPictureFields(const Structural::GenericPictureEssenceDescripto
     p.mAspectRatio = Optional(d.aspectRatio());
     p.mFieldDominance = Optional(d.fieldDominance());
     p.mSignalStandard = Optional(d.signalStandard());
-    p.mEssenceContainer = Optional(d.essenceContainer());
     if (const auto* cdci = dynamic_cast<const Structural::CDCIEssenceDescriptor*>(&d)) {
         p.mIsCDCI = true;
-        p.mComponentDepth = Optional(cdci->componentDepth());
         p.mHorizontalSubsampling = Optional(cdci->horizontalSubsampling());
         p.mVerticalSubsampling = Optional(cdci->verticalSubsampling());
+        p.mComponentDepth = Optional(cdci->componentDepth());
     }
+    p.mIsRGBA = dynamic_cast<const Structural::RGBAEssenceDescriptor*>(&d) != nullptr;
+    if (const auto* mpeg = dynamic_cast<const Structural::MPEG2VideoDescriptor*>(&d)) {
+        p.mIsMPEG2Video = true;
+        p.mBitRate = Optional(mpeg->bitRate());
+        p.mCodedContentType = Optional(mpeg->codedContentType());
+    }
+    p.mEssenceContainer = Optional(d.essenceContainer());
     if (const auto* rgba = dynamic_cast<const Structural::RGBAEssenceDescriptor*>(&d)) {
-        p.mIsRGBA = true;
         p.mComponentMaxRef = Optional(rgba->componentMaxRef());
         p.mComponentMinRef = Optional(rgba->componentMinRef());
         if (const std::vector<MXF::SDK::Metadata::RGBALayoutItem>* layout = rgba->pixelLayout()) {
@@ -108,11 +113,6 @@ PictureFields ReadPictureFields(const Structural::GenericPictureEssenceDescripto
                 entries.push_back({item.code, item.depth});
             p.mPixelLayout = std::move(entries);
         }
-    }
-    if (const auto* mpeg = dynamic_cast<const Structural::MPEG2VideoDescriptor*>(&d)) {
-        p.mIsMPEG2Video = true;
-        p.mBitRate = Optional(mpeg->bitRate());
-        p.mCodedContentType = Optional(mpeg->codedContentType());
     }
     return p;
 }

@@ -17,10 +17,6 @@ const CodingLabelRow kDNxLabels[] = {
     {"06.0e.2b.34.04.01.01.01.04.01.02.02.71.00.00.00", nullptr, 0, 13},
 };
 
-const CodingLabelRow kJ2KLabels[] = {
-    {"06.0e.2b.34.04.01.01.01.04.01.02.02.03.01.01.00", nullptr, 0, 15},
-};
-
 const CodingLabelRow kAVCILabels[] = {
     {"06.0e.2b.34.04.01.01.0a.04.01.02.02.01.32.21.01", nullptr},
     {"06.0e.2b.34.04.01.01.0a.04.01.02.02.01.32.21.02", nullptr},
@@ -46,21 +42,6 @@ const CodingLabelRow kAVCLongGopLabels[] = {
     {"06.0e.2b.34.04.01.01.0d.04.01.02.02.01.31.60.01", nullptr},
 };
 
-const CodingLabelRow kDVLabels[] = {
-    {"06.0e.2b.34.04.01.01.01.04.01.02.02.02.01.01.00", nullptr},
-    {"06.0e.2b.34.04.01.01.01.04.01.02.02.02.01.02.00", nullptr},
-    {"06.0e.2b.34.04.01.01.01.04.01.02.02.02.02.01.00", nullptr},
-    {"06.0e.2b.34.04.01.01.01.04.01.02.02.02.02.02.00", nullptr},
-    {"06.0e.2b.34.04.01.01.01.04.01.02.02.02.02.03.00", nullptr},
-    {"06.0e.2b.34.04.01.01.01.04.01.02.02.02.02.04.00", nullptr},
-    {"06.0e.2b.34.04.01.01.01.04.01.02.02.02.02.05.00", nullptr},
-    {"06.0e.2b.34.04.01.01.01.04.01.02.02.02.02.06.00", nullptr},
-    {"06.0e.2b.34.04.01.01.01.04.01.02.02.02.02.07.00", nullptr},
-    {"06.0e.2b.34.04.01.01.01.04.01.02.02.02.02.08.00", nullptr},
-    // Writers that put the DV-DIF essence-container label in the coding property.
-    {"06.0e.2b.34.04.01.01.01.0d.01.03.01.02.02.00.00", nullptr, 0, 14},
-};
-
 const CodingLabelRow kMPEG4SimpleLabels[] = {
     {"06.0e.2b.34.04.01.01.03.04.01.02.02.01.20.02.04", nullptr},
 };
@@ -82,16 +63,12 @@ const CodingLabelRow kMPEG4StudioProfileLabels[] = {
 
 DNxEssenceDescriptor::DNxEssenceDescriptor() : PendingEssenceDescriptor(&ParsedLabels<kDNxLabels>()) {}
 
-J2KEssenceDescriptor::J2KEssenceDescriptor() : PendingEssenceDescriptor(&ParsedLabels<kJ2KLabels>()) {}
-
 AVCIEssenceDescriptor::AVCIEssenceDescriptor() : PendingEssenceDescriptor(&ParsedLabels<kAVCILabels>()) {}
 
 AVCLongGopEssenceDescriptor::AVCLongGopEssenceDescriptor()
     : PendingEssenceDescriptor(&ParsedLabels<kAVCLongGopLabels>())
 {
 }
-
-DVEssenceDescriptor::DVEssenceDescriptor() : PendingEssenceDescriptor(&ParsedLabels<kDVLabels>()) {}
 
 MPEG4_SimpleEssenceDescriptor::MPEG4_SimpleEssenceDescriptor()
     : PendingEssenceDescriptor(&ParsedLabels<kMPEG4SimpleLabels>())

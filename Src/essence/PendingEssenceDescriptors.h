@@ -25,12 +25,6 @@ public:
     const char* KindName() const override { return "DNxEssenceDescriptor"; }
 };
 
-class J2KEssenceDescriptor : public PendingEssenceDescriptor {
-public:
-    J2KEssenceDescriptor();
-    const char* KindName() const override { return "J2KEssenceDescriptor"; }
-};
-
 class AVCIEssenceDescriptor : public PendingEssenceDescriptor {
 public:
     AVCIEssenceDescriptor();
@@ -41,12 +35,6 @@ class AVCLongGopEssenceDescriptor : public PendingEssenceDescriptor {
 public:
     AVCLongGopEssenceDescriptor();
     const char* KindName() const override { return "AVCLongGopEssenceDescriptor"; }
-};
-
-class DVEssenceDescriptor : public PendingEssenceDescriptor {
-public:
-    DVEssenceDescriptor();
-    const char* KindName() const override { return "DVEssenceDescriptor"; }
 };
 
 class MPEG4_SimpleEssenceDescriptor : public PendingEssenceDescriptor {

@@ -43,18 +43,26 @@ struct PictureFields {
     std::optional<std::uint8_t> mFieldDominance;
     std::optional<std::uint8_t> mSignalStandard;
 
+    // CDCI descriptors.
+    bool mIsCDCI = false;
+    std::optional<std::uint32_t> mHorizontalSubsampling;
+    std::optional<std::uint32_t> mVerticalSubsampling;
+    std::optional<std::uint32_t> mComponentDepth;
+
+    // RGBA descriptors.
+    bool mIsRGBA = false;
+
+    // MPEG-2 video descriptors.
+    bool mIsMPEG2Video = false;
+    std::optional<std::uint32_t> mBitRate;
+    std::optional<std::uint8_t> mCodedContentType;
+
     // The descriptor's own essence container label (a DV-DIF container label
     // for DV).
     std::optional<MXF::SDK::Types::UniversalLabel> mEssenceContainer;
 
-    // CDCI descriptors.
-    bool mIsCDCI = false;
-    std::optional<std::uint32_t> mComponentDepth;
-    std::optional<std::uint32_t> mHorizontalSubsampling;
-    std::optional<std::uint32_t> mVerticalSubsampling;
-
-    // RGBA descriptors; the pixel layout's entries up to the first zero code.
-    bool mIsRGBA = false;
+    // RGBA descriptors: reference levels and the pixel layout's entries up to
+    // the first zero code.
     std::optional<std::uint32_t> mComponentMaxRef;
     std::optional<std::uint32_t> mComponentMinRef;
     std::optional<std::vector<PixelLayoutEntry>> mPixelLayout;
@@ -62,11 +70,6 @@ struct PictureFields {
     // The JPEG 2000 picture sub-descriptor: the first one the descriptor links,
     // else the first of the header metadata.
     std::optional<J2KSubDescriptorFields> mJ2KSubDescriptor;
-
-    // MPEG-2 video descriptors.
-    bool mIsMPEG2Video = false;
-    std::optional<std::uint32_t> mBitRate;
-    std::optional<std::uint8_t> mCodedContentType;
 };
 
 }  // namespace Vexilo

@@ -163,8 +163,11 @@ TEST_F(InfoSelector, AudioOnlyFilesAnswerWithTheirAudio)
 
 TEST_F(InfoSelector, CodingsWithoutADescriptorAnswer9)
 {
-    for (const char* file : {"dnx/dnxhd36_1080p25_op1a.mxf", "dv/dv25_pal_420.mxf", "j2k/j2k_native_422_320x240.mxf",
-                             "avc/h264_high_longgop_320x240.mxf", "avc/avc_intra50_1080i50.mxf"}) {
+    // The GStreamer and IMF JPEG 2000 files have picture coding labels that no
+    // kind lists: the first is malformed, the second an IMF profile.
+    for (const char* file : {"dnx/dnxhd36_1080p25_op1a.mxf", "j2k/gst_j2k_openjpeg_320x240.mxf",
+                             "found/imf_j2k_rgb_640x360_track_file.mxf", "avc/h264_high_longgop_320x240.mxf",
+                             "avc/avc_intra50_1080i50.mxf"}) {
         SCOPED_TRACE(file);
         const VexiloHost::FileInfoRun run = Run(file);
         ASSERT_TRUE(run.opened);
@@ -174,7 +177,7 @@ TEST_F(InfoSelector, CodingsWithoutADescriptorAnswer9)
 }
 
 // Only the fields of the record the plug-in documents writing may change; in
-// the video part (from offset 2) that is 35 of its 56 bytes.
+// the video part (from offset 2) that is 43 of its 64 bytes.
 TEST_F(InfoSelector, OnlyDocumentedBytesChange)
 {
     const std::vector<VexiloHost::ByteRange> allowed = {
@@ -193,6 +196,8 @@ TEST_F(InfoSelector, OnlyDocumentedBytesChange)
         {38, 4},   // pixel aspect denominator
         {50, 4},   // 1, 0 for the catch-all descriptor
         {54, 4},   // 1
+        {58, 4},   // DV pulldown
+        {62, 4},   // DV pulldown phase
         {162, 8},  // edit rate
         {174, 4},  // audio channels
         {178, 4},  // audio sample rate

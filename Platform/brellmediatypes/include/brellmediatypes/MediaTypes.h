@@ -32,13 +32,14 @@ struct PixelAspectRatio {
 };
 
 // The host's pixel shapes of the DV and HD rasters: 4:3 and 16:9 pictures of
-// 720 samples at 525 and 625 lines, 1280-sample 1080-line DVCPRO HD, and the
-// 1440- and 960-sample HD rasters shown 4:3 wider.
+// 720 samples at 525 and 625 lines (as ITU-R BT.601 samples them),
+// 1280-sample 1080-line DVCPRO HD shown 3:2 wider, and the 1440- and
+// 960-sample HD rasters shown 4:3 wider.
 inline constexpr PixelAspectRatio kPixelAspectRatio_Square{1, 1};
-inline constexpr PixelAspectRatio kPixelAspectRatio_DVNTSC{10, 11};
-inline constexpr PixelAspectRatio kPixelAspectRatio_DVNTSCWide{40, 33};
-inline constexpr PixelAspectRatio kPixelAspectRatio_DVPAL{59, 54};
-inline constexpr PixelAspectRatio kPixelAspectRatio_DVPALWide{118, 81};
+inline constexpr PixelAspectRatio kPixelAspectRatio_DVNTSC{8, 9};
+inline constexpr PixelAspectRatio kPixelAspectRatio_DVNTSCWide{32, 27};
+inline constexpr PixelAspectRatio kPixelAspectRatio_DVPAL{16, 15};
+inline constexpr PixelAspectRatio kPixelAspectRatio_DVPALWide{64, 45};
 inline constexpr PixelAspectRatio kPixelAspectRatio_DVCProHD{3, 2};
 inline constexpr PixelAspectRatio kPixelAspectRatio_HDAnamorphic1080{4, 3};
 

@@ -15,6 +15,8 @@ namespace hostsdk {
 // - "uyv7": packed Cb Y0 Cr Y1, 8 bits, 4:2:2.
 // - "v211": packed Cb Y0 Cr Y1, 4:2:2, each sample a 16-bit little-endian word
 //   holding a 10-bit value in its low bits.
+// - "UYv7": packed Cb Y0 Cr Y1, 4:2:2, each sample a 16-bit little-endian word
+//   holding the decoder's value as coded (up to 16 bits).
 // - "RGB1": packed R G B, each a 16-bit little-endian word holding a 10-bit
 //   value in its low bits.
 // - "bgrx", "bgra": packed B G R X/A, 8 bits.
@@ -48,6 +50,7 @@ inline constexpr PixelFormatRow kPixelFormats[] = {
     {"yuy3", 0x01000210u, PixelFormatClass::Packed, 8, 1, 2, 1, 0, false},
     {"uyv7", 0x01000310u, PixelFormatClass::Packed, 8, 1, 2, 1, 0, false},
     {"v211", 0x02000110u, PixelFormatClass::Packed, 10, 2, 2, 1, 0, false},
+    {"UYv7", 0x02000210u, PixelFormatClass::Packed, 16, 2, 2, 1, 0, false},
     {"RGB1", 0x03000110u, PixelFormatClass::Packed, 10, 2, 3, 0, 0, true},
     {"bgrx", 0x04000110u, PixelFormatClass::Packed, 8, 1, 4, 0, 0, true},
     {"bgra", 0x04000210u, PixelFormatClass::Packed, 8, 1, 4, 0, 0, true},
