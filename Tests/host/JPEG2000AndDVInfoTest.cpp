@@ -10,7 +10,10 @@
 #include "commands/InfoCommand.h"
 #include "fixtures/CodingFixtures.h"
 #include "fixtures/FixtureLayout.h"
+#include "hostsdk/FileRecords.h"
 #include "hostsdk/ResultCodes.h"
+#include "hostsdk/Selectors.h"
+#include "testhost/RecordBuilders.h"
 #include "support/Reference.h"
 #include "support/TestMedia.h"
 #include "testhost/UsageReportingSuiteHost.h"
@@ -142,6 +145,106 @@ TEST_F(JPEG2000AndDVInfo, NoReportWithoutAPQMasteringDisplay)
     if (std::filesystem::exists(VexiloTest::MediaPath("avc/h264_hdr_pq_tagged_320x240.mxf")))
         Run(VexiloTest::MediaPath("avc/h264_hdr_pq_tagged_320x240.mxf").string());
     EXPECT_TRUE(VexiloHost::UsageReportingSuiteHost::Instance().Reports().empty());
+}
+
+}  // namespace
+
+namespace {
+
+namespace Record = hostsdk::FileInfoRecord;
+
+class CodingFixtures : public JPEG2000AndDVInfo {
+protected:
+    FileInfoReport Info(const VexiloFixtures::FixtureSpec& spec, const std::string& name)
+    {
+        const std::string path = (mDir / name).string();
+        VexiloFixtures::WriteFixture(path, spec);
+        return Run(path).report;
+    }
+    // The record's pulldown values after a file-information request.
+    std::pair<std::uint32_t, std::uint32_t> Pulldown(const VexiloFixtures::FixtureSpec& spec, const std::string& name)
+    {
+        const std::filesystem::path file = mDir / name;
+        VexiloFixtures::WriteFixture(file, spec);
+        const std::u16string path = brellcore::text::UTF8to16(file.string());
+        VexiloHost::OpenRequest open(path);
+        EXPECT_EQ(mHost->Call(hostsdk::kSelectorOpenFile, open.Result().Argument(), open.Record().Argument()), 0);
+        VexiloHost::InfoRequest info(path);
+        info.Record().Write<void*>(Record::kImporter, open.Importer());
+        EXPECT_EQ(mHost->Call(hostsdk::kSelectorGetInfo, info.Access().Argument(), info.Record().Argument()),
+                  hostsdk::kResultSuccess);
+        const auto values = std::make_pair(info.Record().Read<std::uint32_t>(Record::kPulldown),
+                                           info.Record().Read<std::uint32_t>(Record::kPulldownPhase));
+        mHost->Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(open.Importer()));
+        return values;
+    }
+
+    VexiloTest::TempDir mDir;
+};
+
+TEST_F(CodingFixtures, RGBAAndXYZWithASubDescriptor)
+{
+    VexiloFixtures::FixtureSpec xyz = VexiloFixtures::JPEG2000(5);
+    VexiloFixtures::MakeRGBA(xyz, {{'X', 12}, {'Y', 12}, {'Z', 12}});
+    VexiloFixtures::AddJ2KSubDescriptor(xyz, 0, {11, 11, 11});
+    FileInfoReport r = Info(xyz, "xyz.mxf");
+    ASSERT_EQ(r.answer, hostsdk::kResultSuccess);
+    EXPECT_NE(r.analysisText.find("XYZ 4:4:4 12 bit\nJPEG 2000\n"), std::string::npos) << r.analysisText;
+
+    // Without a layout the depth and the count come from the sub-descriptor,
+    // found in the header metadata when the descriptor does not link it.
+    VexiloFixtures::FixtureSpec rgba = VexiloFixtures::JPEG2000(5);
+    VexiloFixtures::MakeRGBAWithoutLayout(rgba);
+    VexiloFixtures::AddJ2KSubDescriptor(rgba, 0, {9, 9, 9, 9}, false);
+    r = Info(rgba, "rgba.mxf");
+    ASSERT_EQ(r.answer, hostsdk::kResultSuccess);
+    EXPECT_NE(r.analysisText.find("RGBA 4:4:4:4 10 bit\n"), std::string::npos) << r.analysisText;
+
+    VexiloFixtures::FixtureSpec five = VexiloFixtures::JPEG2000(5);
+    VexiloFixtures::MakeRGBAWithoutLayout(five);
+    VexiloFixtures::AddJ2KSubDescriptor(five, 0, {9, 9, 9, 9, 9});
+    EXPECT_EQ(Info(five, "five.mxf").answer, 9);
+}
+
+TEST_F(CodingFixtures, TwoFieldJPEG2000WithHDRMetadata)
+{
+    VexiloFixtures::FixtureSpec spec = VexiloFixtures::JPEG2000(6);
+    VexiloFixtures::MakeTwoFields(spec);
+    spec.genericStream = VexiloFixtures::GenericStreamDocument(VexiloFixtures::DolbyEDRDocument());
+    const FileInfoReport r = Info(spec, "fields.mxf");
+    ASSERT_EQ(r.answer, hostsdk::kResultSuccess);
+    EXPECT_EQ(VexiloHost::FieldOrderText(r.fieldType), "upper field first");
+    EXPECT_EQ(r.height, 240);
+    EXPECT_EQ(r.durationFrames, 6);
+    EXPECT_EQ(VexiloHost::UsageReportingSuiteHost::Instance().Reports().size(), 1u);
+
+    // One field per element cannot be decoded as a frame.
+    VexiloFixtures::MakeTwoFields(spec, 1);
+    EXPECT_EQ(Info(spec, "one-field.mxf").answer, 9);
+}
+
+TEST_F(CodingFixtures, DVWithVAUXPacks)
+{
+    using VexiloFixtures::DVFormat;
+    EXPECT_EQ(Pulldown(VexiloFixtures::DV(DVFormat::DV25_525, 10, 30000, 1001, {VexiloFixtures::Vaux64(0x80, 0x24, 2)}),
+                       "pulldown.mxf"),
+              std::make_pair(1u, 2u));
+    EXPECT_EQ(Pulldown(VexiloFixtures::DV(DVFormat::DVCPRO50_525, 10, 30000, 1001,
+                                          {VexiloFixtures::Vaux64(0xc0, 0x24, 4)}),
+                       "advanced.mxf"),
+              std::make_pair(1u, 6u));
+
+    // 720p DV 100 at 59.94 whose frames are 29.97: every other edit unit.
+    const FileInfoReport r = Info(VexiloFixtures::DV(DVFormat::DV100_720_60, 10, 60000, 1001,
+                                                     {VexiloFixtures::Vaux64(0x00, 0x30, 0)}),
+                                  "720p.mxf");
+    ASSERT_EQ(r.answer, hostsdk::kResultSuccess);
+    EXPECT_EQ(r.frameRateNumerator, 30000u);
+    EXPECT_EQ(r.frameRateDenominator, 1001u);
+    EXPECT_EQ(r.durationFrames, 5);
+    EXPECT_EQ(VexiloHost::CodecText(r.codecSubtype), "dvn7");
+    EXPECT_EQ(r.width, 960);
+    EXPECT_EQ(r.height, 720);
 }
 
 }  // namespace
