@@ -1,6 +1,5 @@
 // The importer's answers to an essence descriptor that analyses the clip's
-// primary file. Data-track packets come with the frame reads of the media file
-// descriptor; until then that answers "nothing".
+// primary file, each from the clip's primary media file descriptor.
 #include "MXF/SDK/KLV/Packet.h"
 #include "Vexilo.h"
 #include "essence/GuardedFrameInfo.h"
@@ -16,7 +15,7 @@ struct FrameLookup {
     void StopFailSafeTimer() { mFile.StopFailSafeTimer(); }
     int GetSDKFrameInfo(std::int64_t frame, std::uint64_t& size, std::uint64_t& offset)
     {
-        return ::Vexilo::GetSDKFrameInfo(mFile, frame, size, offset);
+        return mFile.GetSDKFrameInfo(frame, size, offset);
     }
 };
 
@@ -32,12 +31,15 @@ bool Vexilo::GetFrameInfo(std::int64_t frame, std::uint64_t& size, std::uint64_t
 bool Vexilo::RawMediaRead(void* buffer, std::uint64_t count, std::uint64_t offset)
 {
     const MediaFileDescriptorPtr file = mContainer ? mContainer->GetPrimaryDescriptor() : nullptr;
-    return file && ::Vexilo::RawMediaRead(*file, buffer, count, offset) == kFrameFound;
+    return file && file->RawMediaRead(buffer, count, offset) == kFrameFound;
 }
 
-void Vexilo::ReadDataTrackPacket(std::unique_ptr<MXF::SDK::KLV::Packet>& packet, std::int64_t)
+void Vexilo::ReadDataTrackPacket(std::unique_ptr<MXF::SDK::KLV::Packet>& packet, std::int64_t editUnit)
 {
     packet.reset();
+    const MediaFileDescriptorPtr file = mContainer ? mContainer->GetPrimaryDescriptor() : nullptr;
+    if (file && editUnit >= 0)
+        file->ReadDataTrackPacket(packet, static_cast<std::uint64_t>(editUnit));
 }
 
 void Vexilo::GetMediaFilePath(std::u16string& path)

@@ -156,34 +156,6 @@ std::unique_ptr<MXFIO::ElementReader> MakeSoundElementReader(MediaFileDescriptor
     return MakeTrackReader(file, description);
 }
 
-std::int32_t GetSDKFrameInfo(MediaFileDescriptor& file, std::int64_t frame, std::uint64_t& size,
-                             std::uint64_t& offset)
-{
-    size = 0;
-    offset = 0;
-    try {
-        std::unique_ptr<MXFIO::ElementReader> reader = MakeVideoElementReader(file);
-        if (!reader || frame < 0 || !reader->seek(static_cast<std::uint64_t>(frame), 0))
-            return kFrameNotReachable;
-        MXFIO::ElementRecord record;
-        record.reset();
-        if (!reader->nextEditUnit(0, record) || !record.packet)
-            return kFrameNotReachable;
-        const std::uint64_t valueLength = record.packet->length();
-        if (record.packet->klvLength() < valueLength)
-            return kFrameNotReachable;
-        size = valueLength;
-        offset = record.packet->valueAbsoluteOffset();
-        return kFrameFound;
-    } catch (const MXF::SDK::Exceptions::BaseException& error) {
-        static TraceSite site(kTraceVexilo, 5);
-        TraceCaughtException(site, "GetSDKFrameInfo", error);
-        size = 0;
-        offset = 0;
-        return kFrameNotReachable;
-    }
-}
-
 std::int64_t CountCompleteFrames(MediaFileDescriptor& file)
 {
     std::shared_ptr<CompleteFrameWalk> walk = file.GetFrameWalk();
@@ -226,50 +198,6 @@ std::int64_t CountCompleteFrames(MediaFileDescriptor& file)
         TraceCaughtException(site, "CountCompleteFrames", error);
     }
     return walk ? walk->Frames() : 0;
-}
-
-std::int32_t RawMediaRead(MediaFileDescriptor& file, void* buffer, std::uint64_t count, std::uint64_t offset)
-{
-    const MediaFileDescriptor::DataSourcePtr source = file.GetDataSource();
-    if (!source)
-        return kFrameReadFailed;
-    if (source->seek(offset) != offset)
-        return kFrameReadFailed;
-    return source->read(static_cast<std::uint8_t*>(buffer), count) == count ? kFrameFound : kFrameReadFailed;
-}
-
-std::int32_t GetDuration(MediaFileDescriptor& file, std::int64_t& duration)
-{
-    try {
-        const PartitionMetadataPtr metadata = file.GetPartitionMetadata();
-        const Structural::Preface* preface = metadata ? Structural::findPreface(metadata.get()) : nullptr;
-        const Structural::EssenceContainerData* first = MXFUtils::FirstEssenceContainerData(preface);
-        const std::uint32_t bodySID = first && first->bodySID() ? *first->bodySID() : 0;
-        const std::uint64_t bytesPerEditUnit = file.GetCBRBytesPerEditUnit();
-        const MediaFileDescriptor::ReaderPtr reader = file.GetReader();
-        if (bytesPerEditUnit != 0 && reader) {
-            std::int64_t sum = 0;
-            for (MXFIO::Partition* partition = reader->headerPartition(); partition;) {
-                MXFIO::Partition* next = reader->nextPartition(partition);
-                if (partition->pack().bodySID == bodySID && next &&
-                    next->partitionAbsoluteOffset() > partition->bodyAbsoluteOffset())
-                    sum += static_cast<std::int64_t>((next->partitionAbsoluteOffset() - partition->bodyAbsoluteOffset()) /
-                                                     bytesPerEditUnit);
-                partition = next;
-            }
-            duration = sum;
-            return kFrameFound;
-        }
-        file.LoadIndexTable(bodySID, true);
-        if (const std::shared_ptr<IndexTable> table = file.GetIndexTable()) {
-            duration = static_cast<std::int64_t>(table->GetDuration());
-            return kFrameFound;
-        }
-    } catch (const MXF::SDK::Exceptions::BaseException&) {
-        // A file that cannot be measured has no known duration.
-    }
-    duration = -1;
-    return kFrameReadFailed;
 }
 
 }  // namespace Vexilo

@@ -36,40 +36,103 @@ void CustomClipWrappedElementReader::MeasureLayout(std::uint32_t essenceBodySID)
         if (!packet)
             return;
     }
-    while (packet && !IsPictureElementKey(packet.get())) {
+    // The first edit unit begins with the first essence element of the body:
+    // a system item, or sound written before the picture, belongs to it as much
+    // as the picture does.
+    while (packet && !IsEssenceElementKey(packet->key())) {
         packet->value().discard();
         packet = partition->nextBodyKLV(kMeasureValueLimit);
     }
     if (!packet)
         return;
 
-    mPartition = partition;
-    mBodySID = partition->pack().bodySID;
-    const std::uint64_t firstPictureLength = packet->length();
     const std::uint64_t body = partition->bodyAbsoluteOffset();
+    const std::uint64_t firstElement = packet->keyAbsoluteOffset() - body;
+    // Each content package repeats the element order of the first, so the
+    // first edit unit ends where its first key comes again.
+    const MXF::SDK::Types::UniversalLabel firstKey = packet->key();
     // Writers number sound elements from 0 or from 1: the tracker gives the
     // element's place in the content package.
     SoundElementTracker tracker;
-    tracker.Observe(packet.get());
     std::uint64_t size = 0;
+    std::uint64_t firstPictureLength = 0;
+    bool picture = false;
+    bool soundZero = false;
+    bool soundFirst = false;
+    std::uint64_t soundOffset = 0;
+    std::uint64_t soundStride = 0;
     for (;;) {
+        if (IsPictureElementKey(packet.get()) && !picture) {
+            picture = true;
+            firstPictureLength = packet->length();
+        }
         const int track = tracker.Observe(packet.get());
-        if (track == 0)
-            mSoundElementOffset = packet->keyAbsoluteOffset() - body;
-        else if (track == 1)
-            mSoundElementStride = (packet->keyAbsoluteOffset() - mSoundElementOffset) - body;
+        if (track == 0) {
+            soundZero = true;
+            soundFirst = !picture;
+            soundOffset = packet->keyAbsoluteOffset() - body;
+        } else if (track == 1 && soundZero) {
+            soundStride = (packet->keyAbsoluteOffset() - soundOffset) - body;
+        }
         size += packet->klvLength();
         packet->value().discard();
         packet = partition->nextBodyKLV(kMeasureValueLimit);
-        if (!packet || IsPictureElementKey(packet.get()))
+        if (!packet || packet->key() == firstKey)
             break;
     }
+    // Without a picture there is no layout to read pictures by.
+    if (!picture || size == 0)
+        return;
+    // The next picture element, in the second edit unit.
+    while (packet && !IsPictureElementKey(packet.get())) {
+        packet->value().discard();
+        packet = partition->nextBodyKLV(kMeasureValueLimit);
+    }
+
+    mPartition = partition;
+    mBodySID = partition->pack().bodySID;
+    mFirstElementOffset = firstElement;
+    mFirstKey = firstKey;
+    mSoundElementOffset = soundOffset;
+    mSoundElementStride = soundStride;
+    mSoundBeforePicture = soundFirst;
     mEditUnitSize = size;
     if (packet && packet->length() != firstPictureLength && firstPictureLength == packet->length() + kFirstEditUnitExtra &&
         mEditUnitSize > kFirstEditUnitExtra) {
         mEditUnitSize -= kFirstEditUnitExtra;
         mLongerFirstEditUnit = true;
     }
+}
+
+bool CustomClipWrappedElementReader::LayoutHolds()
+{
+    if (!mPartition || mEditUnitSize == 0)
+        return false;
+    // The second edit unit follows the first by construction; the next ones,
+    // when the file has them, must lie where the layout puts them.
+    const std::uint64_t extra = mLongerFirstEditUnit ? kFirstEditUnitExtra : 0;
+    bool holds = true;
+    for (std::uint64_t unit = 2; unit <= kLayoutCheckUnits && holds; ++unit) {
+        mPartition->rewind();
+        const std::uint64_t start = mFirstElementOffset + mEditUnitSize * unit + extra;
+        if (!GotoBodyPosition(start))
+            break;
+        // Where the file ends, or a KLV header no longer fits, there is nothing
+        // more to look at; anywhere else a KLV must begin.
+        constexpr std::uint64_t kSmallestKLV = 17;
+        if (mReader->source().remaining() < kSmallestKLV)
+            break;
+        std::unique_ptr<MXF::SDK::KLV::Packet> packet;
+        try {
+            packet = mPartition->nextBodyKLV(1);
+        } catch (const MXF::SDK::Exceptions::BaseException&) {
+            // Bytes that do not read as a KLV: the layout does not hold there.
+        }
+        holds = packet && packet->keyAbsoluteOffset() == mPartition->bodyAbsoluteOffset() + start &&
+                packet->key() == mFirstKey;
+    }
+    mPartition->rewind();
+    return holds;
 }
 
 bool CustomClipWrappedElementReader::GotoBodyPosition(std::uint64_t position)
@@ -89,11 +152,18 @@ bool CustomClipWrappedVideoElementReader::nextEditUnit(std::uint64_t valueLimit,
         return GiveRecord(record);
     mPartition->rewind();
     const std::uint64_t extra = (mLongerFirstEditUnit && mPosition >= 1) ? kFirstEditUnitExtra : 0;
-    const bool placed = GotoBodyPosition(mEditUnitSize * mPosition + extra);
+    const std::uint64_t unitStart = mFirstElementOffset + mEditUnitSize * mPosition + extra;
+    const bool placed = GotoBodyPosition(unitStart);
     ++mPosition;
     if (!placed)
         return GiveRecord(record);
     std::unique_ptr<MXF::SDK::KLV::Packet> packet = mPartition->nextBodyKLV(valueLimit);
+    // The edit unit must begin where the layout says, with the element that
+    // began the first one: essence whose edit units differ in size is not read
+    // by this layout, and gives nothing rather than another unit's bytes.
+    if (!packet || packet->keyAbsoluteOffset() != mPartition->bodyAbsoluteOffset() + unitStart ||
+        packet->key() != mFirstKey)
+        return GiveRecord(record);
     while (packet && !IsPictureElementKey(packet.get())) {
         packet->value().discard();
         packet = mPartition->nextBodyKLV(valueLimit);
@@ -112,8 +182,12 @@ bool CustomClipWrappedAudioElementReader::nextEditUnit(std::uint64_t valueLimit,
 {
     if (mPartition && mEditUnitSize != 0) {
         try {
+            // Sound measured after the longer picture of the first edit unit has
+            // those bytes in its offset already; sound measured before it has not.
+            const std::uint64_t extra =
+                mLongerFirstEditUnit && mSoundBeforePicture && mPosition >= 1 ? kFirstEditUnitExtra : 0;
             const std::uint64_t position =
-                mElementNumber * mSoundElementStride + mEditUnitSize * mPosition + mSoundElementOffset;
+                mElementNumber * mSoundElementStride + mEditUnitSize * mPosition + mSoundElementOffset + extra;
             if (GotoBodyPosition(position)) {
                 std::unique_ptr<MXF::SDK::KLV::Packet> packet = mPartition->nextBodyKLV(valueLimit);
                 if (packet)

@@ -16,6 +16,8 @@ public:
     static constexpr std::uint64_t kFirstEditUnitExtra = 512;
     // Value bytes kept in memory while the layout is measured.
     static constexpr std::uint64_t kMeasureValueLimit = 65536;
+    // Edit units looked at to tell whether the essence keeps the layout.
+    static constexpr std::uint64_t kLayoutCheckUnits = 4;
 
     // essenceBodySID: the body SID of the file's essence, where the header
     // partition holds none (0 when it is not known).
@@ -26,6 +28,9 @@ public:
     std::uint64_t SoundElementStride() const { return mSoundElementStride; }
     bool HasLongerFirstEditUnit() const { return mLongerFirstEditUnit; }
     bool HasLayout() const { return mPartition != nullptr; }
+    // Whether the essence follows the measured layout over its first few edit
+    // units: false for essence whose edit units differ in size.
+    bool LayoutHolds();
 
 protected:
     // Seeks the partition's body to a position counted from its first byte.
@@ -34,9 +39,15 @@ protected:
     std::uint64_t mEditUnitSize = 0;
     std::uint64_t mSoundElementOffset = 0;
     std::uint64_t mSoundElementStride = 0;
+    // Where the first edit unit begins, counted from the body's first byte, and
+    // the key of its first element.
+    std::uint64_t mFirstElementOffset = 0;
+    MXF::SDK::Types::UniversalLabel mFirstKey{};
     MXF::SDK::MXFIO::Partition* mPartition = nullptr;
     std::uint32_t mBodySID = 0;
     bool mLongerFirstEditUnit = false;
+    // Sound element 0 comes before the picture in an edit unit.
+    bool mSoundBeforePicture = false;
 
 private:
     void MeasureLayout(std::uint32_t essenceBodySID);

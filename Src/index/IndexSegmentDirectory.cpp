@@ -104,6 +104,46 @@ SegmentView IndexSegmentDirectory::At(std::size_t i) const
     return Read(array->slots[i]);
 }
 
+const std::uint32_t* IndexSegmentDirectory::MakeOrder(const IndexTableSegment* segment)
+{
+    if (segment->isCBE())
+        return nullptr;
+    const auto& entries = segment->data().entries;
+    mOrders.push_back(std::make_unique<std::uint32_t[]>(entries.size() + 1));
+    std::uint32_t* packed = mOrders.back().get();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        packed[i] = std::uint32_t(std::uint8_t(entries[i].temporalOffset)) |
+                    std::uint32_t(std::uint8_t(entries[i].keyFrameOffset)) << 8 | std::uint32_t(entries[i].flags) << 16;
+    return packed;
+}
+
+bool IndexSegmentDirectory::Replace(const IndexTableSegment* segment)
+{
+    const SlotArray* current = mArray.load(kRelaxed);
+    const std::size_t count = mCount.load(kRelaxed);
+    const std::int64_t start = segment->indexStartPosition();
+    std::size_t at = 0, high = count;
+    while (at < high) {
+        const std::size_t middle = at + (high - at) / 2;
+        if (current->slots[middle].start.load(kRelaxed) < start)
+            at = middle + 1;
+        else
+            high = middle;
+    }
+    if (at >= count || current->slots[at].start.load(kRelaxed) != start)
+        return false;
+    const std::uint32_t* order = MakeOrder(segment);
+    const std::uint64_t sequence = mSequence.load(kRelaxed);
+    mSequence.store(sequence + 1, kRelaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    Fill(segment, order, current->slots[at]);
+    const std::int64_t span = UniformSpan(*current, count);
+    mUniformSpan.store(span, kRelaxed);
+    mPerUnit.store(span > 0 ? 1.0 / static_cast<double>(span) : 0.0, kRelaxed);
+    mSequence.store(sequence + 2, std::memory_order_release);
+    return true;
+}
+
 bool IndexSegmentDirectory::Insert(const IndexTableSegment* segment)
 {
     const SlotArray* current = mArray.load(kRelaxed);
@@ -120,17 +160,7 @@ bool IndexSegmentDirectory::Insert(const IndexTableSegment* segment)
     if (at < count && current->slots[at].start.load(kRelaxed) == start)
         return false;
 
-    const std::uint32_t* order = nullptr;
-    if (!segment->isCBE()) {
-        const auto& entries = segment->data().entries;
-        mOrders.push_back(std::make_unique<std::uint32_t[]>(entries.size() + 1));
-        std::uint32_t* packed = mOrders.back().get();
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            packed[i] = std::uint32_t(std::uint8_t(entries[i].temporalOffset)) |
-                        std::uint32_t(std::uint8_t(entries[i].keyFrameOffset)) << 8 |
-                        std::uint32_t(entries[i].flags) << 16;
-        order = packed;
-    }
+    const std::uint32_t* order = MakeOrder(segment);
 
     // Readers that overlap what follows see an odd or changed count and retry.
     const std::uint64_t sequence = mSequence.load(kRelaxed);

@@ -74,6 +74,10 @@ public:
     // Places the segment by its start; a segment with a start already held is not
     // added. Answers whether it was added. Writers only, one at a time.
     bool Insert(const MXF::SDK::IndexTables::IndexTableSegment* segment);
+    // Puts the segment in the place of the one held with the same start, which
+    // the caller keeps alive as long as the directory (readers may still be on
+    // it). False when no segment of that start is held. Writers only.
+    bool Replace(const MXF::SDK::IndexTables::IndexTableSegment* segment);
 
     // The segment that covers p. Any thread, without a lock.
     bool Find(std::int64_t p, SegmentView& view) const;
@@ -102,6 +106,7 @@ private:
     };
 
     static void Copy(const Slot& from, Slot& to);
+    const std::uint32_t* MakeOrder(const MXF::SDK::IndexTables::IndexTableSegment* segment);
     static void Fill(const MXF::SDK::IndexTables::IndexTableSegment* segment, const std::uint32_t* order, Slot& to);
     static SegmentView Read(const Slot& slot);
     bool FindIn(const SlotArray& array, std::size_t count, std::int64_t span, double perUnit, std::int64_t p,

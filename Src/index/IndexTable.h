@@ -1,10 +1,12 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "MXF/SDK/IndexTables/IndexTable.h"
 #include "MXF/SDK/IndexTables/IndexTableSegment.h"
@@ -123,6 +125,11 @@ public:
     Partition* FindPartitionAfterOffset(CustomReader& reader, std::uint64_t offset);
     // Where edit unit p lies in the file, read through the table's own reader.
     bool GetEditUnitExtent(std::int64_t p, EditUnitExtent& extent);
+    // Entries made from the essence for complete MPEG-2 pictures past the last
+    // position any segment covers (a file cut short, still being written, or
+    // never indexed to its end), so that every complete frame can be read and
+    // decoded; answers the edit units added. Refresh calls it.
+    std::int64_t IndexEssenceBeyondSegments();
 
     // Display and stored order, GOPs.
     std::int64_t DisplayToStoredPosition(std::int64_t clipPosition);
@@ -195,9 +202,10 @@ private:
                                     std::uint64_t streamOffset);
     bool HoldsStreamOffset(CustomReader& reader, Partition& partition, std::uint64_t streamOffset);
     bool ExtentIn(CustomReader& reader, const Segment& segment, std::int64_t p, EditUnitExtent& extent);
+    std::int64_t IndexEssenceLocked(CustomReader& reader);
+    bool MayHoldUnindexedEssence(CustomReader& reader, const Segment* last);
     std::unique_ptr<Packet> FindElementPacket(CustomReader& reader, std::int64_t p, bool rewind,
-                                              bool (*wanted)(const MXF::SDK::Types::UniversalLabel&, std::uint32_t),
-                                              std::uint32_t elementNumber);
+                                              const std::function<bool(const MXF::SDK::Types::UniversalLabel&)>& wanted);
 
     // Members in the order of the table's data model.
     std::shared_ptr<LibraryTable> mTable;
@@ -216,6 +224,9 @@ private:
     std::atomic<bool> mHasIndexThatSDKCannotRead{false};
     const bool mSpeculative;
     std::atomic<bool> mScanStopped{false};
+    // Positions up to here have entries made from the essence.
+    std::atomic<std::int64_t> mEssenceIndexedEnd{0};
+    std::vector<std::unique_ptr<Segment>> mEssenceSegments;
     std::atomic<bool> mSingleBodyPartition{false};
     const bool mFixEntries;
     brellcore::threads::RecursiveMutex* mMutex;

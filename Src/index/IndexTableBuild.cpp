@@ -94,6 +94,7 @@ void IndexTable::Refresh()
         const std::int64_t previous = mDuration.exchange(0);
         if (GetDuration() == 0)
             mDuration.store(previous);
+        IndexEssenceBeyondSegments();
 
         if (!mCacheSaved && !mSpeculative) {
             std::string identifierA, identifierB;
@@ -181,7 +182,10 @@ const IndexTable::Segment* IndexTable::AddSegment(std::unique_ptr<Segment> segme
     // is dropped: the first one met stays.
     if (!mTable->add(std::move(segment), false))
         return nullptr;
-    mDirectory.Insert(held);
+    // The only segments of the directory that the library table does not hold
+    // are made from the essence: the file's own segment takes their place.
+    if (!mDirectory.Insert(held))
+        mDirectory.Replace(held);
     return held;
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "testhost/BasicSuiteHost.h"
 #include "testhost/FileManagerSuiteHost.h"
@@ -15,9 +16,15 @@
 #include "Tolvar/Alert.h"
 #include "Tolvar/DirectoryRegistry.h"
 #include "testhost/UsageReportingSuiteHost.h"
+#include "testhost/VrastCacheSuiteHost.h"
+#include "testhost/VrastCreatorSuiteHost.h"
+#include "testhost/VrastSuiteHost.h"
 #include "Vexilo.h"
+#include "MXF/SDK/KLV/Packet.h"
 #include "brellcore/text/Unicode.h"
+#include "file/MediaFileDescriptor.h"
 #include "hostsdk/FileRecords.h"
+#include "hostsdk/FrameRecords.h"
 #include "hostsdk/Records.h"
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"
@@ -62,6 +69,83 @@ void CheckGuards(const VexiloHost::GuardedRecord& record, const char* what)
         Fault(std::string("a write beyond the ") + what);
 }
 
+// The frame reads of the clip's primary file over its first frames, its last
+// ones and a few past the end: each answers a result code, and every byte read
+// lies in a buffer of the size answered.
+void ReadFrames(Vexilo::Vexilo& importer)
+{
+    const Vexilo::ParentMediaContainerPtr& container = importer.GetContainer();
+    const Vexilo::MediaFileDescriptorPtr file = container ? container->GetPrimaryDescriptor() : nullptr;
+    if (!file)
+        return;
+    std::int64_t duration = 0;
+    if (file->GetDuration(duration) != Vexilo::kFrameFound)
+        duration = 0;
+    constexpr std::int64_t kEnds = 4;
+    for (std::int64_t frame = -1; frame < duration + 2; ++frame) {
+        if (frame >= kEnds && frame < duration - kEnds)
+            frame = duration - kEnds;
+        std::uint64_t size = 0, offset = 0;
+        file->LocateFrame(nullptr, frame, size, offset);
+        std::vector<std::uint8_t> bytes;
+        if (file->ReadCompressedFrame(frame, bytes, size) == Vexilo::kFrameFound) {
+            if (bytes.size() != size)
+                Fault("a compressed frame of another size than answered");
+            file->InsertTimeCodeIntoGOPHeader(frame, bytes.data(), bytes.size());
+        }
+        std::int64_t key = 0;
+        file->LocateNearestIFrame(frame, key, true);
+        file->LocateNearestIFrame(frame, key, false);
+        std::unique_ptr<MXF::SDK::KLV::Packet> packet;
+        if (frame >= 0)
+            file->ReadDataTrackPacket(packet, static_cast<std::uint64_t>(frame));
+    }
+}
+
+constexpr std::uint32_t StreamCode(const char (&text)[5])
+{
+    return std::uint32_t(std::uint8_t(text[0])) | std::uint32_t(std::uint8_t(text[1])) << 8 |
+           std::uint32_t(std::uint8_t(text[2])) << 16 | std::uint32_t(std::uint8_t(text[3])) << 24;
+}
+
+// Frames through the frame request as a host asks for them, decoded, as
+// compressed bytes and as the "@MIX" record: each answers a result code, and a
+// frame handed out is a live buffer.
+void DecodeFrames(void* importer, const VexiloHost::GuardedRecord& info)
+{
+    const auto width = info.Read<std::uint32_t>(hostsdk::FileInfoRecord::kImageWidth);
+    const auto height = info.Read<std::uint32_t>(hostsdk::FileInfoRecord::kImageHeight);
+    const auto numerator = info.Read<std::uint32_t>(hostsdk::FileInfoRecord::kEditRateNumerator);
+    const auto denominator = info.Read<std::uint32_t>(hostsdk::FileInfoRecord::kEditRateDenominator);
+    if (numerator == 0 || width == 0 || height == 0 || width > 4096 || height > 4096)
+        return;
+    const std::int64_t ticks = 254016000000LL * denominator / numerator;
+    struct Ask {
+        std::int64_t frame;
+        std::uint32_t format;
+    };
+    for (const Ask& ask : {Ask{0, 0}, Ask{1, 0}, Ask{13, 0}, Ask{1 << 20, 0}, Ask{2, StreamCode("@M40")},
+                           Ask{0, StreamCode("@MIX")}}) {
+        std::uint8_t format[hostsdk::FrameFormatRecord::kMinSize] = {};
+        hostsdk::WriteField<std::uint32_t>(format, hostsdk::FrameFormatRecord::kWidth, width);
+        hostsdk::WriteField<std::uint32_t>(format, hostsdk::FrameFormatRecord::kHeight, height);
+        hostsdk::WriteField<std::uint32_t>(format, hostsdk::FrameFormatRecord::kCode, ask.format);
+        hostsdk::VrastHandle frame = nullptr;
+        VexiloHost::GuardedRecord request(hostsdk::FrameRequestRecord::kMinSize);
+        request.Write<void*>(hostsdk::FrameRequestRecord::kImporter, importer);
+        request.Write<std::int64_t>(hostsdk::FrameRequestRecord::kTime, ask.frame * ticks);
+        request.Write<void*>(hostsdk::FrameRequestRecord::kFormat, format);
+        request.Write<void*>(hostsdk::FrameRequestRecord::kResultHandle, &frame);
+        Call(hostsdk::kSelectorGetSourceVideo, 0, request.Argument());
+        CheckNoAlert("a frame request");
+        CheckGuards(request, "frame request record");
+        if (frame && VexiloHost::VrastSuiteHost::Table()->dispose(frame) != hostsdk::kVrastOK)
+            Fault("a frame request handed out a buffer that is not live");
+    }
+    VexiloHost::VrastCacheSuiteHost::Instance().Reset();
+    VexiloHost::VrastCacheSuiteHost::Instance().Offer();
+}
+
 }  // namespace
 
 void StartImporter(const std::filesystem::path& folder)
@@ -76,6 +160,9 @@ void StartImporter(const std::filesystem::path& folder)
     VexiloHost::LegacySuiteHost::Offer();
     VexiloHost::MediaAcceleratorSuiteHost::Instance().Offer();
     VexiloHost::UsageReportingSuiteHost::Instance().Offer();
+    VexiloHost::VrastSuiteHost::Offer();
+    VexiloHost::VrastCreatorSuiteHost::Instance().Offer();
+    VexiloHost::VrastCacheSuiteHost::Instance().Offer();
     Tolvar::DirectoryRegistry::RegisterDirectory(u"dictionaries",
                                                  brellcore::text::UTF8to16(FUZZ_DICTIONARY_DIR));
     VexiloHost::GuardedRecord info = VexiloHost::MakeImporterInfoRecord();
@@ -107,6 +194,9 @@ std::int32_t OpenAndDescribe(const std::uint8_t* data, std::size_t size)
         CheckNoAlert("the file information");
         CheckGuards(info.Access(), "file-access record");
         CheckGuards(info.Record(), "file-information record");
+        ReadFrames(*static_cast<Vexilo::Vexilo*>(importer));
+        if (answer == hostsdk::kResultSuccess)
+            DecodeFrames(importer, info.Record());
         Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(importer));
         Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(importer));
         CheckNoAlert("the quiet and close");

@@ -46,7 +46,8 @@ struct OpenedFixture {
     }
 };
 
-FixtureSpec UnfinishedIntraFile(bool essenceInHeader, std::uint8_t firstSoundNumber)
+FixtureSpec UnfinishedIntraFile(bool essenceInHeader, std::uint8_t firstSoundNumber, bool soundFirst = false,
+                                std::uint32_t firstExtra = 0)
 {
     FixtureSpec spec;
     spec.picture = VexiloFixtures::PictureKind::Mpeg2Intra;  // one constant frame size
@@ -55,6 +56,8 @@ FixtureSpec UnfinishedIntraFile(bool essenceInHeader, std::uint8_t firstSoundNum
     spec.editUnits = 12;
     spec.index = VexiloFixtures::IndexKind::None;
     spec.essenceInHeader = essenceInHeader;
+    spec.soundBeforePicture = soundFirst;
+    spec.firstPictureExtra = firstExtra;
     return VexiloFixtures::Growing(spec);
 }
 
@@ -62,17 +65,22 @@ TEST(ElementReadersTest, ClipWrappedReadersFindEveryElementByItsLayout)
 {
     // Essence after the header metadata or in a body partition; sound elements
     // numbered from 0 (ffmpeg, bmx) or from 1 (GStreamer).
+    // Sound may also come before the picture in each content package.
     for (const bool inHeader : {true, false}) {
         for (const std::uint8_t firstNumber : {0, 1}) {
-            SCOPED_TRACE(testing::Message() << "in header " << inHeader << ", first sound number " << int(firstNumber));
-            OpenedFixture file(UnfinishedIntraFile(inHeader, firstNumber));
+          for (const bool soundFirst : {false, true}) {
+           // Some writers make the first edit unit 512 bytes longer than the others.
+           for (const std::uint32_t extra : {0u, 512u}) {
+            SCOPED_TRACE(testing::Message() << "in header " << inHeader << ", first sound number " << int(firstNumber)
+                                            << ", sound first " << soundFirst << ", first unit longer by " << extra);
+            OpenedFixture file(UnfinishedIntraFile(inHeader, firstNumber, soundFirst, extra));
             const std::vector<std::uint64_t> pictures = file.ElementOffsets('V', 0);
             ASSERT_EQ(pictures.size(), 12u);
 
             CustomClipWrappedVideoElementReader video(file.reader, file.spec.bodySID);
             ASSERT_TRUE(video.HasLayout());
-            EXPECT_EQ(video.EditUnitSize(), pictures[1] - pictures[0]);
-            EXPECT_FALSE(video.HasLongerFirstEditUnit());
+            EXPECT_EQ(video.EditUnitSize(), pictures[2] - pictures[1]);
+            EXPECT_EQ(video.HasLongerFirstEditUnit(), extra != 0);
             for (std::uint64_t unit : {0u, 5u, 11u, 3u}) {
                 ASSERT_TRUE(video.seek(unit));
                 ElementRecord record;
@@ -97,6 +105,8 @@ TEST(ElementReadersTest, ClipWrappedReadersFindEveryElementByItsLayout)
                     EXPECT_EQ(record.packet->keyAbsoluteOffset(), sounds[unit]) << track << "/" << unit;
                 }
             }
+           }
+          }
         }
     }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -49,6 +52,7 @@ struct Expectation {
     bool picture = true;
     bool clipWrapped = false;
     std::uint64_t frames = 0;
+    bool cut = false;  // the file ends inside a KLV
 };
 
 Expectation Expect(const MediaFile& f)
@@ -62,8 +66,10 @@ Expectation Expect(const MediaFile& f)
     }
     std::vector<KLVRecord> pictures, sounds;
     for (const KLVRecord& r : WalkKLVs(f.path)) {
-        if (r.truncated)
+        if (r.truncated) {
+            e.cut = true;
             continue;
+        }
         if (IsPictureKey(r.key))
             pictures.push_back(r);
         else if (IsSoundKey(r.key) && (sounds.empty() || sounds.front().key == r.key))
@@ -81,6 +87,21 @@ Expectation Expect(const MediaFile& f)
         if (!e.main.empty() && key == e.main.front().key) {
             EXPECT_EQ(e.main.size(), element["klv_count"].get<std::size_t>());
         }
+    }
+    if (!e.indexed && e.picture) {
+        // A long-GOP MPEG-2 file without an index gets entries made from its
+        // essence: one for every complete picture, in the body SID that holds them.
+        for (const auto& partition : f.container["partitions"]) {
+            if (partition["kind"] == "body" && partition["body_sid"].get<std::uint32_t>() != 0) {
+                e.bodySID = partition["body_sid"].get<std::uint32_t>();
+                break;
+            }
+        }
+        const auto start = ReadBytes(f.path, e.main.front().valueOffset, 4);
+        const bool mpeg2 = start == std::vector<std::uint8_t>{0x00, 0x00, 0x01, 0xB3};
+        if (mpeg2 && e.main.size() > 1)
+            e.frames = e.main.size();
+        return e;
     }
     if (!e.indexed || e.main.empty())
         return e;
@@ -120,7 +141,10 @@ TEST_P(IndexTableMedia, FramesAgreeWithAWalkOfTheEssence)
             SCOPED_TRACE("frame " + std::to_string(p));
             Vexilo::EditUnitExtent extent;
             ASSERT_TRUE(table->GetEditUnitExtent(p, extent));
-            EXPECT_TRUE(extent.complete);
+            // The last whole picture of a file cut inside the next content package
+            // has no entry after it: its extent runs into the cut bytes.
+            const bool lastBeforeCut = !e.indexed && p + 1 == static_cast<std::int64_t>(e.frames) && e.cut;
+            EXPECT_TRUE(extent.complete || lastBeforeCut);
             EXPECT_EQ(extent.clipWrapped, e.clipWrapped);
             if (e.clipWrapped) {
                 const KLVRecord& clip = e.main.front();
@@ -140,7 +164,8 @@ TEST_P(IndexTableMedia, FramesAgreeWithAWalkOfTheEssence)
                 std::uint32_t distance = 0;
                 packet = table->GetVideoPacket(*file.reader, p, flags, distance);
             } else {
-                packet = table->GetAudioPacket(*file.reader, p, element.key[15]);
+                // The first sound track, whether its writer numbers elements from 0 or from 1.
+                packet = table->GetAudioPacket(*file.reader, p, 0);
             }
             ASSERT_TRUE(packet);
             EXPECT_EQ(packet->keyAbsoluteOffset(), element.keyOffset);
@@ -223,6 +248,10 @@ TEST(IndexTableMediaGOP, KeyFramesAndDisplayOrderAgreeWithTheDecoder)
         std::map<std::uint64_t, std::int64_t> storedAt;
         for (std::size_t i = 0; i < e.main.size(); ++i)
             storedAt[e.main[i].keyOffset] = static_cast<std::int64_t>(i);
+        // A picture the file holds only in part (a cut file) has no entry.
+        decoded.erase(std::remove_if(decoded.begin(), decoded.end(),
+                                     [&](const DecodedFrame& d) { return !storedAt.count(d.position); }),
+                      decoded.end());
         std::map<std::int64_t, char> typeOf;
         for (const DecodedFrame& d : decoded)
             typeOf[storedAt.at(d.position)] = d.type;
