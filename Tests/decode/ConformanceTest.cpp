@@ -1,5 +1,6 @@
-// Every frame of the MPEG-2 family media, asked for with the test host tool as
-// a host does, against the reference hashes of the shared media.
+// Every frame of the MPEG-2 family, JPEG 2000 and DV media, asked for with the
+// test host tool as a host does, against the reference hashes of the shared
+// media. DV frames reach the host undecoded and the tool decodes them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,13 +22,15 @@ using VexiloTest::MediaPath;
 using VexiloTest::ShellQuoted;
 
 // The folders whose codings the built descriptors accept.
-const char* const kFolders[] = {"mpeg2/", "d10/", "growing/", "variants/", "audio/"};
+const char* const kFolders[] = {"mpeg2/", "d10/", "growing/", "variants/", "audio/", "j2k/", "dv/", "found/"};
 
 // Files of those folders that no built descriptor takes, and why.
 const std::map<std::string, std::string> kRefused = {
     {"mpeg2/gst_mpeg2_bwf16.mxf", "the profile-only MPEG-2 label is in no table"},
     {"audio/gst_mpeg2_alaw.mxf", "the profile-only MPEG-2 label is in no table"},
     {"variants/h264_longgop_open_header_unknown_durations.mxf", "AVC long GOP comes with its descriptor"},
+    {"j2k/gst_j2k_openjpeg_320x240.mxf", "its picture coding label is malformed"},
+    {"found/imf_j2k_rgb_640x360_track_file.mxf", "the IMF JPEG 2000 profile label is in no table"},
 };
 
 // D-10 frames hold lines above the picture the clip reports: the intra decoder
