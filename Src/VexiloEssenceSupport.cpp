@@ -1,6 +1,5 @@
 // The importer's answers to an essence descriptor that analyses the clip's
-// primary file. Data-track packets and the HDR and P2 metadata come with the
-// frame reads of the media file descriptor; until then those answer "nothing".
+// primary file, each from the clip's primary media file descriptor.
 #include "MXF/SDK/KLV/Packet.h"
 #include "Vexilo.h"
 #include "essence/GuardedFrameInfo.h"
@@ -56,10 +55,33 @@ std::uint32_t Vexilo::GetEditUnitByteCount()
     return file ? file->GetCBRBytesPerEditUnit() : 0;
 }
 
-bool Vexilo::LocateP2DescriptiveMetadata(std::string&) { return false; }
+bool Vexilo::LocateP2DescriptiveMetadata(std::string& metadata)
+{
+    const MediaFileDescriptorPtr file = mContainer ? mContainer->GetPrimaryDescriptor() : nullptr;
+    return file && file->LocateP2DescriptiveMetadata(metadata);
+}
 
-bool Vexilo::LocateGlobalHDRData() { return false; }
+bool Vexilo::LocateGlobalHDRData()
+{
+    const MediaFileDescriptorPtr file = mContainer ? mContainer->GetPrimaryDescriptor() : nullptr;
+    return file && file->LocateGlobalHDRData();
+}
 
-bool Vexilo::GetHDRMasterData(std::uint8_t&, float[6], float[2]) { return false; }
+bool Vexilo::GetHDRMasterData(std::uint8_t& pqFlag, float primaries[6], float whitePoint[2])
+{
+    const MediaFileDescriptorPtr file = mContainer ? mContainer->GetPrimaryDescriptor() : nullptr;
+    if (!file)
+        return false;
+    // One record for the three answers, so that a search that replaces it
+    // meanwhile cannot mix two.
+    const std::shared_ptr<const HDRMasterData> data = file->GetHDRMasterData();
+    pqFlag = data && data->mPQ ? 1 : 0;
+    if (!pqFlag)
+        return false;
+    CopyPrimaries(*data, primaries);
+    whitePoint[0] = data->mWhitePoint[0];
+    whitePoint[1] = data->mWhitePoint[1];
+    return true;
+}
 
 }  // namespace Vexilo

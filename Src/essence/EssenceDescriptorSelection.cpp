@@ -1,5 +1,6 @@
 #include "essence/EssenceDescriptorSelection.h"
 
+#include "MXF/SDK/Exceptions/Exceptions.h"
 #include "essence/EssenceDescriptorChoice.h"
 #include "essence/LabelText.h"
 #include "file/mxf/MXFUtility.h"
@@ -47,7 +48,34 @@ std::optional<std::int64_t> SequenceDuration(const Structural::Sequence* sequenc
     return duration;
 }
 
+J2KSubDescriptorFields ReadJ2KSubDescriptorFields(const Structural::JPEG2000PictureSubDescriptor& sub)
+{
+    J2KSubDescriptorFields fields;
+    fields.mRsiz = Optional(sub.Rsiz());
+    if (const auto* sizing = sub.pictureComponentSizing())
+        for (const MXF::SDK::Metadata::J2KComponentSizing& c : *sizing)
+            fields.mComponents.push_back({c.ssiz, c.xrsiz, c.yrsiz});
+    return fields;
+}
+
 }  // namespace
+
+std::optional<J2KSubDescriptorFields> FindJ2KSubDescriptor(const Structural::GenericPictureEssenceDescriptor& d,
+                                                           const MXF::SDK::Metadata::PartitionMetadata* metadata)
+{
+    // A sub-descriptor the library cannot read is as good as none.
+    try {
+        for (const Structural::SubDescriptor* sub : d.subDescriptors())
+            if (const auto* j2k = dynamic_cast<const Structural::JPEG2000PictureSubDescriptor*>(sub))
+                return ReadJ2KSubDescriptorFields(*j2k);
+        if (metadata)
+            for (const auto* set : metadata->find(Structural::StructuralMetadataKeys::jpeg2000PictureSubDescriptor))
+                if (const auto* j2k = dynamic_cast<const Structural::JPEG2000PictureSubDescriptor*>(set))
+                    return ReadJ2KSubDescriptorFields(*j2k);
+    } catch (const MXF::SDK::Exceptions::BaseException&) {
+    }
+    return std::nullopt;
+}
 
 PictureFields ReadPictureFields(const Structural::GenericPictureEssenceDescriptor& d)
 {
@@ -74,6 +102,17 @@ PictureFields ReadPictureFields(const Structural::GenericPictureEssenceDescripto
         p.mIsMPEG2Video = true;
         p.mBitRate = Optional(mpeg->bitRate());
         p.mCodedContentType = Optional(mpeg->codedContentType());
+    }
+    p.mEssenceContainer = Optional(d.essenceContainer());
+    if (const auto* rgba = dynamic_cast<const Structural::RGBAEssenceDescriptor*>(&d)) {
+        p.mComponentMaxRef = Optional(rgba->componentMaxRef());
+        p.mComponentMinRef = Optional(rgba->componentMinRef());
+        if (const std::vector<MXF::SDK::Metadata::RGBALayoutItem>* layout = rgba->pixelLayout()) {
+            std::vector<PixelLayoutEntry> entries;
+            for (const MXF::SDK::Metadata::RGBALayoutItem& item : *layout)
+                entries.push_back({item.code, item.depth});
+            p.mPixelLayout = std::move(entries);
+        }
     }
     return p;
 }
@@ -122,6 +161,7 @@ void SelectEssenceDescriptor(const std::vector<EssenceDescriptor::Pointer>& prot
     info.mPictureDescriptor = picture;
     info.mPictureCoding = *picture->pictureEssenceCoding();
     info.mPicture = ReadPictureFields(*picture);
+    info.mPicture.mJ2KSubDescriptor = FindJ2KSubDescriptor(*picture, headerMetadata.get());
     if (const Structural::GenericSoundEssenceDescriptor* sound = FindSoundEssenceDescriptor(container, 0, true))
         info.mSoundEssenceContainer = Optional(sound->essenceContainer());
     info.mHasAncDataDescriptor = HasAncDataDescriptor(preface);

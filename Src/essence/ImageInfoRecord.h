@@ -23,7 +23,9 @@ public:
     static constexpr std::size_t kPixelAspectDenominator = 36;  // i32
     static constexpr std::size_t kFixed48 = 48;       // u32, 1 (0 for the catch-all)
     static constexpr std::size_t kFixed52 = 52;       // u32, 1
-    static constexpr std::size_t kSize = 56;          // bytes the essence descriptors touch
+    static constexpr std::size_t kPulldown = 56;      // u32, 1: the DV frames carry 24p pulldown
+    static constexpr std::size_t kPulldownPhase = 60; // u32, the pulldown's cadence and phase
+    static constexpr std::size_t kSize = 64;          // bytes the essence descriptors touch
 
     // Field types.
     static constexpr std::uint8_t kProgressive = 0;

@@ -14,6 +14,7 @@
 #include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "brellcore/threads/Gate.h"
 #include "brellcore/threads/RecursiveMutex.h"
+#include "file/HDRMasterData.h"
 #include "file/mxf/CustomFileDataSource.h"
 #include "file/SharedTables.h"
 #include "host/services/AudioInfo.h"
@@ -253,6 +254,21 @@ public:
     // 0x200f0002 otherwise.
     static std::uint32_t PassThroughGate(brellcore::threads::Gate& gate, int milliseconds);
 
+    // File-level metadata that the header metadata does not model
+    // (MediaFileDescriptorMetadata.cpp). LocateGlobalHDRData reads the HDR
+    // mastering-display document of the generic-stream partition just before
+    // the footer and answers whether its MasteringDisplay was found; the HDR
+    // getters answer false (the PQ flag: false) while there is no master data.
+    bool LocateGlobalHDRData();
+    std::shared_ptr<const HDRMasterData> GetHDRMasterData() const;
+    // Red x, red y, blue x, blue y, green x, green y.
+    bool GetHDRPrimaries(float primaries[6]) const;
+    bool GetHDRWhitePoint(float whitePoint[2]) const;
+    bool IsHDRTransferPQ() const;
+    // The value of the P2 descriptive-metadata KLV of the header partition, found
+    // before the essence of the first body partition; false when there is none.
+    bool LocateP2DescriptiveMetadata(std::string& metadata);
+
     // The read buffer size from "Vexilo.ReadBlockSizeinKB": a multiple of 64 KiB,
     // at least 64 KiB and never more than a data source accepts.
     static std::uint32_t ReadBlockSize();
@@ -339,6 +355,8 @@ private:
     // Scratch of the audio reads (one track's samples, raw AES3 or A-law bytes).
     std::vector<std::uint8_t> mAudioTrackScratch;
     std::vector<std::uint8_t> mAudioCodedScratch;
+    // Replaced and read under the lock.
+    std::shared_ptr<const HDRMasterData> mHDRMasterData;
 };
 
 using MediaFileDescriptorPtr = std::shared_ptr<MediaFileDescriptor>;

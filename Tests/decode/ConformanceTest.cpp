@@ -1,5 +1,6 @@
-// Every frame of the MPEG-2 family, AVC and DNx media, asked for with the test
-// host tool as a host does, against the reference hashes of the shared media.
+// Every frame of the MPEG-2 family, AVC, DNx, JPEG 2000 and DV media, asked for
+// with the test host tool as a host does, against the reference hashes of the
+// shared media. DV frames reach the host undecoded and the tool decodes them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,7 +24,7 @@ using VexiloTest::MediaPath;
 using VexiloTest::ShellQuoted;
 
 // The folders whose codings the built descriptors accept.
-const char* const kFolders[] = {"mpeg2/", "d10/", "growing/", "variants/", "audio/", "avc/", "dnx/", "found/avc"};
+const char* const kFolders[] = {"mpeg2/", "d10/", "growing/", "variants/", "audio/", "avc/", "dnx/", "j2k/", "dv/", "found/"};
 
 // Files of those folders that no built descriptor takes, and why.
 const std::map<std::string, std::string> kRefused = {
@@ -37,6 +38,8 @@ const std::map<std::string, std::string> kRefused = {
     // stream.
     {"avc/h264_high_longgop_320x240.mxf", "an index without temporal offsets gives stored order"},
     {"variants/h264_longgop_open_header_unknown_durations.mxf", "an index without temporal offsets gives stored order"},
+    {"j2k/gst_j2k_openjpeg_320x240.mxf", "its picture coding label is malformed"},
+    {"found/imf_j2k_rgb_640x360_track_file.mxf", "the IMF JPEG 2000 profile label is in no table"},
 };
 
 // Codings whose host format is not the decoder's layout: 4:2:0 AVC is

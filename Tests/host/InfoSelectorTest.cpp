@@ -197,7 +197,10 @@ TEST_F(InfoSelector, AudioOnlyFilesAnswerWithTheirAudio)
 // no kind is offered such a file, whatever its frames' headers say.
 TEST_F(InfoSelector, CodingsWithoutADescriptorAnswer9)
 {
-    for (const char* file : {"dv/dv25_pal_420.mxf", "j2k/j2k_native_422_320x240.mxf", "dnx/gst_dnxhd36_1080p25.mxf"}) {
+    // The GStreamer JPEG 2000 file's coding label is malformed and the IMF one
+    // names an IMF profile: no kind lists either.
+    for (const char* file : {"dnx/gst_dnxhd36_1080p25.mxf", "j2k/gst_j2k_openjpeg_320x240.mxf",
+                             "found/imf_j2k_rgb_640x360_track_file.mxf"}) {
         SCOPED_TRACE(file);
         const VexiloHost::FileInfoRun run = Run(file);
         ASSERT_TRUE(run.opened);
@@ -207,7 +210,7 @@ TEST_F(InfoSelector, CodingsWithoutADescriptorAnswer9)
 }
 
 // Only the fields of the record the plug-in documents writing may change; in
-// the video part (from offset 2) that is 35 of its 56 bytes.
+// the video part (from offset 2) that is 43 of its 64 bytes.
 TEST_F(InfoSelector, OnlyDocumentedBytesChange)
 {
     const std::vector<VexiloHost::ByteRange> allowed = {
@@ -226,6 +229,8 @@ TEST_F(InfoSelector, OnlyDocumentedBytesChange)
         {38, 4},   // pixel aspect denominator
         {50, 4},   // 1, 0 for the catch-all descriptor
         {54, 4},   // 1
+        {58, 4},   // DV pulldown
+        {62, 4},   // DV pulldown phase
         {162, 8},  // edit rate
         {174, 4},  // audio channels
         {178, 4},  // audio sample rate

@@ -7,6 +7,7 @@
 #include "MXF/SDK/Packs/PrimerPack.h"
 #include "MXF/SDK/Types/LabelMatch.h"
 #include "file/mxf/MXFUtility.h"
+#include "host/services/TraceLine.h"
 
 namespace Vexilo {
 
@@ -72,6 +73,29 @@ MXF::SDK::Templates::SharedPtr<MXF::SDK::MetaMetadata::Dictionary> StandardDicti
     return MXF::SDK::Metadata::Builtin::standardDictionary();
 }
 
+// The cameras' private set is larger than any structural set; it is kept whole
+// up to its own limit, and one larger than that is left out.
+void LoadPrivateCameraSet(MXF::SDK::Metadata::PartitionMetadata& metadata, MXF::SDK::KLV::Packet& packet,
+                          MXF::SDK::KLV::Reader& klv)
+{
+    if (packet.length() > kPrivateCameraSetMemoryLimit) {
+        VEXILO_TRACE(kTraceVexilo, 4) << "The private camera set of " << packet.length() << " bytes at offset "
+                                      << packet.keyAbsoluteOffset() << " is larger than "
+                                      << kPrivateCameraSetMemoryLimit << " bytes and is left out" << TraceEnd;
+        return;
+    }
+    if (packet.length() <= kMetadataSetMemoryLimit) {
+        metadata.load(packet);
+        return;
+    }
+    // The same KLV, allowed to hold its whole value; the source is put back
+    // where the walk expects it, at the end of the packet.
+    std::unique_ptr<MXF::SDK::KLV::Packet> whole = klv.readKLVAt(packet.keyAbsoluteOffset(), kPrivateCameraSetMemoryLimit);
+    if (whole)
+        metadata.load(*whole);
+    klv.source().seek(packet.valueAbsoluteOffset());
+}
+
 }  // namespace
 
 PartitionMetadataPtr ReadPartitionMetadata(const MXF::SDK::MXFIO::Partition* partition, MXF::SDK::MXFIO::Reader& reader,
@@ -111,8 +135,8 @@ PartitionMetadataPtr ReadPartitionMetadata(const MXF::SDK::MXFIO::Partition* par
             // when it fits the memory allowed for one set.
             const bool loadable = metadata && packet->length() <= kMetadataSetMemoryLimit;
             if (MXF::SDK::Types::matches(key, Keys::privateCameraSet)) {
-                if (loadable && keepPrivateSet)
-                    metadata->load(*packet);
+                if (metadata && keepPrivateSet)
+                    LoadPrivateCameraSet(*metadata, *packet, klv);
             } else if (MXF::SDK::KLV::isMetadataSet(key)) {
                 if (loadable && IsKeptStructuralSet(key))
                     metadata->load(*packet);

@@ -26,6 +26,8 @@ enum EssenceKind : std::int32_t {
 
 // The most a single header-metadata set may hold in memory while it is read.
 constexpr std::uint64_t kMetadataSetMemoryLimit = 0x40000;
+// The most the cameras' private set may hold; a larger one is left out.
+constexpr std::uint64_t kPrivateCameraSetMemoryLimit = 0x100000;
 
 // The header metadata of PARTITION as READER's source holds it: the structural
 // sets the plug-in uses and, with KEEP_PRIVATE_SET, the cameras' private set,
@@ -34,8 +36,9 @@ constexpr std::uint64_t kMetadataSetMemoryLimit = 0x40000;
 // Empty when the partition is null or holds no primer pack; a second primer
 // pack starts the metadata afresh. Moves READER's source; the caller holds the
 // lock of whatever owns it. A set that the file cuts short, or one larger than
-// kMetadataSetMemoryLimit, is left out; other failures of the source or the
-// format reach the caller.
+// kMetadataSetMemoryLimit, is left out (the private set is kept whole up to
+// kPrivateCameraSetMemoryLimit; a larger one is left out with a trace); other
+// failures of the source or the format reach the caller.
 PartitionMetadataPtr ReadPartitionMetadata(const MXF::SDK::MXFIO::Partition* partition,
                                            MXF::SDK::MXFIO::Reader& reader, bool keepPrivateSet = true);
 

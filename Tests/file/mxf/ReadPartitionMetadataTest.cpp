@@ -155,18 +155,44 @@ TEST_F(ReadPartitionMetadataTest, StopsAtTheEndOfTheHeaderMetadataOrOfTheData)
 }
 
 // A set larger than any header-metadata set may be is read past, not loaded
-// into memory: its declared length is the file's to choose.
+// into memory: its declared length is the file's to choose. The cameras'
+// private set may be larger than the others; it is kept whole up to 1 MiB.
 TEST_F(ReadPartitionMetadataTest, OversizedSetsAreReadPast)
 {
+    // A private set of about SIZE bytes: local items of 60000 bytes each.
+    const auto privateSet = [](std::size_t size) {
+        std::vector<std::uint8_t> value;
+        for (std::uint16_t tag = 0xff01; value.size() + 60004 <= size; ++tag) {
+            const std::uint8_t item[4] = {std::uint8_t(tag >> 8), std::uint8_t(tag), 0xea, 0x60};
+            value.insert(value.end(), item, item + 4);
+            value.resize(value.size() + 60000, std::uint8_t(tag));
+        }
+        return value;
+    };
+    for (const auto& [size, kept] : {std::pair<std::size_t, bool>{Vexilo::kMetadataSetMemoryLimit * 2, true},
+                                     {Vexilo::kPrivateCameraSetMemoryLimit, true},
+                                     {Vexilo::kPrivateCameraSetMemoryLimit + 60004 * 2, false}}) {
+        SCOPED_TRACE(size);
+        MetadataBuilder builder;
+        AddStructure(builder);
+        std::vector<std::uint8_t> bytes = builder.MetadataBytes();
+        Append(bytes, Klv(Keys::privateCameraSet, privateSet(size)));
+        Append(bytes, Klv(Keys::identification, {0x3c, 0x01, 0x00, 0x02, 0x00, 0x41}));
+        const auto metadata = Read(bytes);
+        ASSERT_TRUE(metadata);
+        EXPECT_EQ(metadata->find(Keys::privateCameraSet).size(), kept ? 1u : 0u);
+        EXPECT_EQ(metadata->find(Keys::identification).size(), 1u);
+    }
+    // Any other set is held to the structural sets' limit.
     MetadataBuilder builder;
     AddStructure(builder);
     std::vector<std::uint8_t> bytes = builder.MetadataBytes();
     std::vector<std::uint8_t> big(Vexilo::kMetadataSetMemoryLimit + 16, 0);
-    Append(bytes, Klv(Keys::privateCameraSet, big));
+    Append(bytes, Klv(Keys::sourcePackage, big));
     Append(bytes, Klv(Keys::identification, {0x3c, 0x01, 0x00, 0x02, 0x00, 0x41}));
     const auto metadata = Read(bytes);
     ASSERT_TRUE(metadata);
-    EXPECT_TRUE(metadata->find(Keys::privateCameraSet).empty());
+    EXPECT_EQ(metadata->find(Keys::sourcePackage).size(), 1u);  // the structure's own
     EXPECT_EQ(metadata->find(Keys::identification).size(), 1u);
 }
 

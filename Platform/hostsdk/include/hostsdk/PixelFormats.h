@@ -15,13 +15,18 @@ namespace hostsdk {
 // - "uyv7": packed Cb Y0 Cr Y1, 8 bits, 4:2:2.
 // - "v211": packed Cb Y0 Cr Y1, 4:2:2, each sample a 16-bit little-endian word
 //   holding a 10-bit value in its low bits.
+// - "UYv7": packed Cb Y0 Cr Y1, 4:2:2, each sample a 16-bit little-endian word
+//   holding the decoder's value as coded (up to 16 bits).
 // - "RGB1": packed R G B, each a 16-bit little-endian word holding a 10-bit
 //   value in its low bits.
 // - "bgrx", "bgra": packed B G R X/A, 8 bits.
 // - "BGrx", "BGra": packed B G R X/A, "Xrgb": packed X R G B; each component a
 //   16-bit little-endian word holding the decoder's value as coded (up to 16
 //   bits), so deep JPEG 2000 stays exact.
-// - "dvn*", "dvp*": compressed DV frames (NTSC and PAL), bytes as stored.
+// - "dvn*", "dvp*": compressed DV frames (NTSC and PAL), bytes as stored; the
+//   named DV formats are the same layout for one DV format each: "dvn2"/"dvp2"
+//   25 Mb/s, "dvn5"/"dvp5" 50 Mb/s, "dvn1"/"dvp1" 100 Mb/s 1080 lines and
+//   "dvn7"/"dvp7" 100 Mb/s 720 lines (n: 525/60 and 60 Hz, p: 625/50 and 50 Hz).
 enum class PixelFormatClass : std::uint8_t { Planar, Packed, Compressed };
 
 struct PixelFormatRow {
@@ -45,6 +50,7 @@ inline constexpr PixelFormatRow kPixelFormats[] = {
     {"yuy3", 0x01000210u, PixelFormatClass::Packed, 8, 1, 2, 1, 0, false},
     {"uyv7", 0x01000310u, PixelFormatClass::Packed, 8, 1, 2, 1, 0, false},
     {"v211", 0x02000110u, PixelFormatClass::Packed, 10, 2, 2, 1, 0, false},
+    {"UYv7", 0x02000210u, PixelFormatClass::Packed, 16, 2, 2, 1, 0, false},
     {"RGB1", 0x03000110u, PixelFormatClass::Packed, 10, 2, 3, 0, 0, true},
     {"bgrx", 0x04000110u, PixelFormatClass::Packed, 8, 1, 4, 0, 0, true},
     {"bgra", 0x04000210u, PixelFormatClass::Packed, 8, 1, 4, 0, 0, true},
@@ -53,6 +59,14 @@ inline constexpr PixelFormatRow kPixelFormats[] = {
     {"Xrgb", 0x05000310u, PixelFormatClass::Packed, 16, 2, 4, 0, 0, true},
     {"dvn*", 0x06000100u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
     {"dvp*", 0x06000200u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvn2", 0x06000101u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvn5", 0x06000102u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvn1", 0x06000103u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvn7", 0x06000104u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvp2", 0x06000201u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvp5", 0x06000202u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvp1", 0x06000203u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
+    {"dvp7", 0x06000204u, PixelFormatClass::Compressed, 8, 1, 0, 0, 0, false},
 };
 
 constexpr bool SameName(const char* a, const char* b)
