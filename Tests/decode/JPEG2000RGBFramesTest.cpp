@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,19 +23,29 @@ using VexiloTest::ShellQuoted;
 
 constexpr std::uint32_t kFrames = 4;
 
+bool IsMD5(const std::string& text)
+{
+    return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The MD5s of the tool's "FRAME MD5" lines or of ffmpeg's framemd5 lines, in
+// order; PIXEL_FORMAT gets the tool's "# pix_fmt NAME".
 std::vector<std::string> Hashes(const std::string& output, std::string& pixelFormat)
 {
-    static const std::regex frame(R"(^(\d+) ([0-9a-f]{32})$)");
-    static const std::regex format(R"(^# pix_fmt (\S+)$)");
-    static const std::regex ffmpeg(R"(^0,.*, ([0-9a-f]{32})$)");
+    static const std::string kFormat = "# pix_fmt ";
     std::vector<std::string> hashes;
     std::istringstream in(output);
     for (std::string text; std::getline(in, text);) {
-        std::smatch m;
-        if (std::regex_match(text, m, format))
-            pixelFormat = m[1];
-        else if (std::regex_match(text, m, frame) || std::regex_match(text, m, ffmpeg))
-            hashes.push_back(m[m.size() - 1]);
+        if (text.rfind(kFormat, 0) == 0) {
+            pixelFormat = text.substr(kFormat.size());
+            continue;
+        }
+        const std::size_t space = text.rfind(' ');
+        if (text.empty() || text[0] == '#' || space == std::string::npos)
+            continue;
+        const std::string md5 = text.substr(space + 1);
+        if (IsMD5(md5))
+            hashes.push_back(md5);
     }
     return hashes;
 }

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 #include <xercesc/framework/LocalFileFormatTarget.hpp>
@@ -196,8 +195,17 @@ std::u16string Terminated(std::u16string_view name) { return std::u16string(name
 
 void EnsureInitialized()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { xercesc::XMLPlatformUtils::Initialize(); });
+    // Started on first use and ended with the module's statics, when the host
+    // unloads the plug-in: xerces gives the memory of its own tables back then
+    // instead of leaving it behind in the host's process. Nothing of xerces may
+    // outlive that (parsers and documents are held by their callers only).
+    struct Library {
+        Library() { xercesc::XMLPlatformUtils::Initialize(); }
+        ~Library() { xercesc::XMLPlatformUtils::Terminate(); }
+        Library(const Library&) = delete;
+        Library& operator=(const Library&) = delete;
+    };
+    static const Library sLibrary;
 }
 
 std::shared_ptr<Parser> MakeParser()
