@@ -392,6 +392,26 @@ BENCHMARK(BM_SequentialLongFile)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_SequentialHD422(benchmark::State& state) { Sequential(state, kHD422, 25); }
 BENCHMARK(BM_SequentialHD422)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The other codings' sequential rates beside libavcodec's, measured the same way:
+// long-GOP H.264, DNxHD and JPEG 2000 intra.
+void BM_SequentialAVCLongGOP(benchmark::State& state)
+{
+    Sequential(state, fs::path(VEXILO_MEDIA_DIR) / "avc/h264_high_longgop_320x240.mxf", 24);
+}
+BENCHMARK(BM_SequentialAVCLongGOP)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SequentialDNxHD(benchmark::State& state)
+{
+    Sequential(state, fs::path(VEXILO_MEDIA_DIR) / "dnx/dnxhd36_1080p25_op1a.mxf", 25);
+}
+BENCHMARK(BM_SequentialDNxHD)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SequentialJPEG2000(benchmark::State& state)
+{
+    Sequential(state, fs::path(VEXILO_MEDIA_DIR) / "j2k/j2k_native_422_320x240.mxf", 25);
+}
+BENCHMARK(BM_SequentialJPEG2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 int RunCapturingPeak(const std::string& command, long& peakKiB)
 {
     const std::string line = std::string(VEXILO_BIN_DIR) + "/vexilo-peak-memory " + command + " 2>&1 >/dev/null";
