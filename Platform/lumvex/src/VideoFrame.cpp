@@ -29,13 +29,15 @@ std::int32_t PackedBytesPerPixel(const hostsdk::PixelFormatRow& format)
 }
 
 PictureStorage::PictureStorage(const hostsdk::PixelFormatRow& format, std::int32_t width, std::int32_t height,
-                               std::int32_t rowBytes, std::size_t bytes, PixelAspectRatio aspectRatio)
+                               std::int32_t rowBytes, std::size_t bytes, PixelAspectRatio aspectRatio,
+                               bool cleared)
     : mFormat(format), mWidth(width), mHeight(height), mRowBytes(rowBytes), mBytes(bytes), mAspectRatio(aspectRatio)
 {
     mData = static_cast<std::uint8_t*>(std::aligned_alloc(kRowAlignment, (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment));
     if (!mData)
         throw std::bad_alloc();
-    std::memset(mData, 0, bytes);
+    if (cleared)
+        std::memset(mData, 0, bytes);
     sLivePictures.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -106,8 +108,10 @@ bool VideoFrame::IsView() const
     return mLeft != 0 || mTop != 0 || mWidth != mStorage->Width() || mHeight != mStorage->Height();
 }
 
-VideoFramePtr CreateVideoFrame(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height,
-                               PixelAspectRatio aspectRatio)
+namespace {
+
+VideoFramePtr MakeVideoFrame(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height,
+                             PixelAspectRatio aspectRatio, bool cleared)
 {
     const hostsdk::PixelFormatRow* format = hostsdk::FindPixelFormat(pixelFormat);
     if (!format || width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
@@ -127,11 +131,26 @@ VideoFramePtr CreateVideoFrame(std::uint32_t pixelFormat, std::int32_t width, st
     if (bytes == 0)
         return nullptr;
     try {
-        auto storage = std::make_shared<PictureStorage>(*format, width, height, rowBytes, bytes, aspectRatio);
+        auto storage =
+            std::make_shared<PictureStorage>(*format, width, height, rowBytes, bytes, aspectRatio, cleared);
         return std::make_shared<VideoFrame>(std::move(storage), 0, 0, width, height);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+}  // namespace
+
+VideoFramePtr CreateVideoFrame(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height,
+                               PixelAspectRatio aspectRatio)
+{
+    return MakeVideoFrame(pixelFormat, width, height, aspectRatio, true);
+}
+
+VideoFramePtr CreateUnclearedVideoFrame(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height,
+                                        PixelAspectRatio aspectRatio)
+{
+    return MakeVideoFrame(pixelFormat, width, height, aspectRatio, false);
 }
 
 VideoFramePtr CreateSubFrame(const VideoFramePtr& frame, std::int32_t left, std::int32_t top, std::int32_t width,
