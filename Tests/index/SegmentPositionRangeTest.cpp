@@ -30,8 +30,9 @@ TEST(SegmentPositionRange, SegmentsAtTheEndOfTheRangeAreLeftOut)
         // from the 25 pictures of the essence, from position 0.
         EXPECT_LE(table->GetSegmentCount(), 1u) << start;
         EXPECT_LE(table->GetDuration(), 25u) << start;
-        if (start > 25)
+        if (start > 25) {
             EXPECT_FALSE(table->FindSegment(start)) << start;
+        }
         auto speculative = OpenTable(path, true);
         EXPECT_LE(speculative->GetDuration(), 25u) << start;
     }
