@@ -48,14 +48,16 @@ FrameBufferRef GOPDecoder::GetCachedFrame(std::int64_t frame) const
 
 bool GOPDecoder::IsFrameCached(std::int64_t frame) const { return static_cast<bool>(GetCachedFrame(frame)); }
 
-FrameBufferRef GOPDecoder::MakePictureBuffer(std::uint32_t height) const
+FrameBufferRef GOPDecoder::MakePictureBuffer(std::uint32_t height, bool cleared) const
 {
     const MXF::SDK::Types::Rational& aspect = mEssenceDescriptor->mAspectRatio;
     std::uint32_t aspectNumerator = mHeight;
     if (aspect.denominator != 0)
         aspectNumerator = static_cast<std::uint32_t>(static_cast<double>(mHeight) * aspect.numerator /
                                                      aspect.denominator);
-    return MakeVideoFrameBuffer(mEssenceDescriptor->mPixelFormat, mWidth, height, aspectNumerator, mWidth);
+    return cleared ? MakeVideoFrameBuffer(mEssenceDescriptor->mPixelFormat, mWidth, height, aspectNumerator, mWidth)
+                   : MakeUnclearedVideoFrameBuffer(mEssenceDescriptor->mPixelFormat, mWidth, height,
+                                                   aspectNumerator, mWidth);
 }
 
 void GOPDecoder::StashFrame(std::int64_t frame, std::uint32_t status)

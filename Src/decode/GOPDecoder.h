@@ -107,7 +107,9 @@ private:
     std::shared_ptr<Quenza::StreamDecoder> MakeStreamDecoder() const;
     bool IsGOPStillWanted() const;
     std::int64_t PictureFrameNumber(std::int32_t index, std::int32_t temporalReference, std::int32_t gopCount) const;
-    FrameBufferRef MakePictureBuffer(std::uint32_t height) const;
+    // A picture of the stream's format, width and aspect; `cleared` false only
+    // for a picture a decoder fills whole.
+    FrameBufferRef MakePictureBuffer(std::uint32_t height, bool cleared = true) const;
     void FinishDecode();
 
     std::shared_ptr<Quenza::StreamDecoder> mDecoder;

@@ -128,7 +128,8 @@ std::uint32_t GOPDecoder::DecodePictures()
             return kGOPNothingToDo;
         }
         const std::uint32_t height = std::max(mHeight, mDecoder->GetHeight());
-        FrameBufferRef buffer = MakePictureBuffer(height);
+        // Filed only once the decoder has written every row of it.
+        FrameBufferRef buffer = MakePictureBuffer(height, false);
         Quenza::PictureBuffer target;
         std::int32_t temporalReference = 0;
         std::int32_t newGOP = 0;

@@ -66,18 +66,36 @@ void FrameBufferRef::Reset()
     mHandle = nullptr;
 }
 
-FrameBufferRef MakeVideoFrameBuffer(std::uint32_t pixelFormat, std::uint32_t width, std::uint32_t height,
-                                    std::uint32_t aspectNumerator, std::uint32_t aspectDenominator)
+namespace {
+
+FrameBufferRef MakeFrameBuffer(std::uint32_t pixelFormat, std::uint32_t width, std::uint32_t height,
+                               std::uint32_t aspectNumerator, std::uint32_t aspectDenominator, bool cleared)
 {
     LMX::PixelAspectRatio aspect;
     if (aspectNumerator != 0 && aspectDenominator != 0) {
         aspect.numerator = Side(aspectNumerator);
         aspect.denominator = Side(aspectDenominator);
     }
-    const LMX::VideoFramePtr frame = LMX::CreateVideoFrame(pixelFormat, Side(width), Side(height), aspect);
+    const LMX::VideoFramePtr frame = cleared
+                                         ? LMX::CreateVideoFrame(pixelFormat, Side(width), Side(height), aspect)
+                                         : LMX::CreateUnclearedVideoFrame(pixelFormat, Side(width), Side(height), aspect);
     if (!frame)
         return FrameBufferRef();
     return FrameBufferRef(LMX::CreateFrameBuffer(frame));
+}
+
+}  // namespace
+
+FrameBufferRef MakeVideoFrameBuffer(std::uint32_t pixelFormat, std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t aspectNumerator, std::uint32_t aspectDenominator)
+{
+    return MakeFrameBuffer(pixelFormat, width, height, aspectNumerator, aspectDenominator, true);
+}
+
+FrameBufferRef MakeUnclearedVideoFrameBuffer(std::uint32_t pixelFormat, std::uint32_t width, std::uint32_t height,
+                                             std::uint32_t aspectNumerator, std::uint32_t aspectDenominator)
+{
+    return MakeFrameBuffer(pixelFormat, width, height, aspectNumerator, aspectDenominator, false);
 }
 
 FrameBufferRef MakeSubFrameBuffer(FrameBufferHandle buffer, std::uint32_t width, std::uint32_t height)

@@ -52,6 +52,11 @@ private:
 // ratio, in a host frame buffer; empty when the host cannot make it.
 FrameBufferRef MakeVideoFrameBuffer(std::uint32_t pixelFormat, std::uint32_t width, std::uint32_t height,
                                     std::uint32_t aspectNumerator, std::uint32_t aspectDenominator);
+// As MakeVideoFrameBuffer, with the pixels not cleared: only for a picture a
+// decoder writes whole before the buffer is kept (a buffer it fails to fill is
+// dropped).
+FrameBufferRef MakeUnclearedVideoFrameBuffer(std::uint32_t pixelFormat, std::uint32_t width, std::uint32_t height,
+                                             std::uint32_t aspectNumerator, std::uint32_t aspectDenominator);
 // A new picture frame made by the host itself ("Selvane Vrast Creator 2 Suite"),
 // the last two values passed as the host takes them; empty on failure.
 FrameBufferRef MakePictureFrame(std::uint32_t pixelFormat, std::uint32_t width, std::uint32_t height,

@@ -10,9 +10,10 @@ namespace LMX {
 // The pixel block of one picture, shared by the frames that view it.
 class PictureStorage {
 public:
-    // Throws std::bad_alloc when memory runs out.
+    // Throws std::bad_alloc when memory runs out. The bytes are zero unless
+    // `cleared` is false.
     PictureStorage(const hostsdk::PixelFormatRow& format, std::int32_t width, std::int32_t height,
-                   std::int32_t rowBytes, std::size_t bytes, PixelAspectRatio aspectRatio);
+                   std::int32_t rowBytes, std::size_t bytes, PixelAspectRatio aspectRatio, bool cleared = true);
     ~PictureStorage();
     PictureStorage(const PictureStorage&) = delete;
     PictureStorage& operator=(const PictureStorage&) = delete;

@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "PictureStorage.h"
 #include "Zendrel/PlanarBuffers.h"
@@ -19,6 +22,60 @@ std::int32_t AlignedRowBytes(std::int64_t bytes)
     return static_cast<std::int32_t>((bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment);
 }
 
+// The bytes allocated for a block of `bytes`: whole units of the alignment.
+std::size_t BlockCapacity(std::size_t bytes) { return (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment; }
+
+// Pixel blocks of pictures that went, kept for the next pictures of the same
+// size: a clip's pictures come and go in one size, and aligned allocations of
+// that size cost more than the decode work of a small picture. The pool is
+// small so that memory given back by a cache stays given back.
+constexpr std::size_t kMaxPooledBlocks = 8;
+constexpr std::size_t kMaxPooledBytes = std::size_t{64} << 20;
+
+struct BlockPool {
+    std::mutex lock;
+    std::vector<std::pair<std::uint8_t*, std::size_t>> blocks;  // data, capacity
+    std::size_t bytes = 0;
+};
+
+BlockPool& Blocks()
+{
+    // Never destroyed: pictures may go during static destruction.
+    static BlockPool* pool = new BlockPool;
+    return *pool;
+}
+
+std::uint8_t* TakeBlock(std::size_t capacity)
+{
+    BlockPool& pool = Blocks();
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        for (auto it = pool.blocks.begin(); it != pool.blocks.end(); ++it) {
+            if (it->second == capacity) {
+                std::uint8_t* block = it->first;
+                pool.bytes -= capacity;
+                pool.blocks.erase(it);
+                return block;
+            }
+        }
+    }
+    return static_cast<std::uint8_t*>(std::aligned_alloc(kRowAlignment, capacity));
+}
+
+void GiveBlock(std::uint8_t* block, std::size_t capacity)
+{
+    BlockPool& pool = Blocks();
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        if (pool.blocks.size() < kMaxPooledBlocks && pool.bytes + capacity <= kMaxPooledBytes) {
+            pool.blocks.emplace_back(block, capacity);
+            pool.bytes += capacity;
+            return;
+        }
+    }
+    std::free(block);
+}
+
 }  // namespace
 
 std::int32_t PackedBytesPerPixel(const hostsdk::PixelFormatRow& format)
@@ -29,19 +86,21 @@ std::int32_t PackedBytesPerPixel(const hostsdk::PixelFormatRow& format)
 }
 
 PictureStorage::PictureStorage(const hostsdk::PixelFormatRow& format, std::int32_t width, std::int32_t height,
-                               std::int32_t rowBytes, std::size_t bytes, PixelAspectRatio aspectRatio)
+                               std::int32_t rowBytes, std::size_t bytes, PixelAspectRatio aspectRatio,
+                               bool cleared)
     : mFormat(format), mWidth(width), mHeight(height), mRowBytes(rowBytes), mBytes(bytes), mAspectRatio(aspectRatio)
 {
-    mData = static_cast<std::uint8_t*>(std::aligned_alloc(kRowAlignment, (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment));
+    mData = TakeBlock(BlockCapacity(bytes));
     if (!mData)
         throw std::bad_alloc();
-    std::memset(mData, 0, bytes);
+    if (cleared)
+        std::memset(mData, 0, bytes);
     sLivePictures.fetch_add(1, std::memory_order_relaxed);
 }
 
 PictureStorage::~PictureStorage()
 {
-    std::free(mData);
+    GiveBlock(mData, BlockCapacity(mBytes));
     sLivePictures.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -106,8 +165,10 @@ bool VideoFrame::IsView() const
     return mLeft != 0 || mTop != 0 || mWidth != mStorage->Width() || mHeight != mStorage->Height();
 }
 
-VideoFramePtr CreateVideoFrame(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height,
-                               PixelAspectRatio aspectRatio)
+namespace {
+
+VideoFramePtr MakeVideoFrame(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height,
+                             PixelAspectRatio aspectRatio, bool cleared)
 {
     const hostsdk::PixelFormatRow* format = hostsdk::FindPixelFormat(pixelFormat);
     if (!format || width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
@@ -127,11 +188,26 @@ VideoFramePtr CreateVideoFrame(std::uint32_t pixelFormat, std::int32_t width, st
     if (bytes == 0)
         return nullptr;
     try {
-        auto storage = std::make_shared<PictureStorage>(*format, width, height, rowBytes, bytes, aspectRatio);
+        auto storage =
+            std::make_shared<PictureStorage>(*format, width, height, rowBytes, bytes, aspectRatio, cleared);
         return std::make_shared<VideoFrame>(std::move(storage), 0, 0, width, height);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+}  // namespace
+
+VideoFramePtr CreateVideoFrame(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height,
+                               PixelAspectRatio aspectRatio)
+{
+    return MakeVideoFrame(pixelFormat, width, height, aspectRatio, true);
+}
+
+VideoFramePtr CreateUnclearedVideoFrame(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height,
+                                        PixelAspectRatio aspectRatio)
+{
+    return MakeVideoFrame(pixelFormat, width, height, aspectRatio, false);
 }
 
 VideoFramePtr CreateSubFrame(const VideoFramePtr& frame, std::int32_t left, std::int32_t top, std::int32_t width,

@@ -28,7 +28,7 @@ bool IsMPEG4Header(std::uint8_t code)
 std::vector<CodedPicture> SplitMPEG2Pictures(const std::uint8_t* data, std::size_t size)
 {
     std::vector<CodedPicture> pictures;
-    const std::vector<StartCodeUnit> units = FindStartCodeUnits(data, size);
+    StartCodeScanner scanner(data, size);
     CodedPicture current;
     bool open = false;        // a picture header has been seen for `current`
     bool sawSlice = false;    // ... and slices after it
@@ -46,7 +46,7 @@ std::vector<CodedPicture> SplitMPEG2Pictures(const std::uint8_t* data, std::size
         sawSlice = false;
     };
 
-    for (const StartCodeUnit& u : units) {
+    for (StartCodeUnit u; scanner.Next(u);) {
         if (u.payload >= u.end)
             continue;
         // An MPEG-2 start code is three bytes: a zero byte before it is the end
@@ -107,7 +107,8 @@ std::vector<CodedPicture> SplitH264Pictures(const std::uint8_t* data, std::size_
         pictures.push_back(p);
         sequence = false;
     };
-    for (const StartCodeUnit& u : FindStartCodeUnits(data, size)) {
+    StartCodeScanner scanner(data, size);
+    for (StartCodeUnit u; scanner.Next(u);) {
         if (u.payload >= u.end)
             continue;
         const int type = data[u.payload] & 0x1F;
@@ -153,7 +154,8 @@ std::vector<CodedPicture> SplitMPEG4Pictures(const std::uint8_t* data, std::size
         pictures.push_back(p);
         sequence = false;
     };
-    for (const StartCodeUnit& u : FindStartCodeUnits(data, size)) {
+    StartCodeScanner scanner(data, size);
+    for (StartCodeUnit u; scanner.Next(u);) {
         if (u.payload >= u.end)
             continue;
         const std::uint8_t code = data[u.payload];
@@ -184,7 +186,8 @@ std::vector<CodedPicture> SplitMPEG4Pictures(const std::uint8_t* data, std::size
 std::vector<std::uint8_t> FindMPEG2SequenceHeader(const std::uint8_t* data, std::size_t size)
 {
     std::size_t begin = kNone;
-    for (const StartCodeUnit& u : FindStartCodeUnits(data, size)) {
+    StartCodeScanner scanner(data, size);
+    for (StartCodeUnit u; scanner.Next(u);) {
         if (u.payload >= u.end)
             continue;
         const std::uint8_t code = data[u.payload];
@@ -202,7 +205,8 @@ std::vector<std::uint8_t> FindMPEG4Headers(const std::uint8_t* data, std::size_t
 {
     std::size_t begin = kNone, end = kNone;
     bool layer = false;
-    for (const StartCodeUnit& u : FindStartCodeUnits(data, size)) {
+    StartCodeScanner scanner(data, size);
+    for (StartCodeUnit u; scanner.Next(u);) {
         if (u.payload >= u.end)
             continue;
         const std::uint8_t code = data[u.payload];

@@ -1,31 +1,63 @@
 #include "NalUnits.h"
 
+#include <cstring>
+
 namespace Quenza {
+
+namespace {
+
+// Where the first 00 00 01 at or after `from` begins; size when there is none.
+// The 01 bytes are found with memchr, which is much faster than looking at
+// every byte of the slices between start codes.
+std::size_t FindStartCode(const std::uint8_t* data, std::size_t size, std::size_t from)
+{
+    std::size_t at = from + 2;  // where the 01 of a start code at `from` would be
+    while (at < size) {
+        const void* one = std::memchr(data + at, 1, size - at);
+        if (!one)
+            return size;
+        at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(one) - data);
+        if (data[at - 1] == 0 && data[at - 2] == 0)
+            return at - 2;
+        ++at;
+    }
+    return size;
+}
+
+}  // namespace
+
+StartCodeScanner::StartCodeScanner(const std::uint8_t* data, std::size_t size)
+    : mData(data), mSize(data && size >= 3 ? size : 0), mNext(mSize ? FindStartCode(data, mSize, 0) : 0)
+{
+}
+
+bool StartCodeScanner::Next(StartCodeUnit& unit)
+{
+    if (mNext >= mSize)
+        return false;
+    const std::size_t at = mNext;
+    unit.begin = at > 0 && mData[at - 1] == 0 ? at - 1 : at;
+    unit.payload = at + 3;
+    mNext = FindStartCode(mData, mSize, at + 3);
+    unit.end = mSize;
+    if (mNext < mSize)
+        unit.end = mData[mNext - 1] == 0 ? mNext - 1 : mNext;
+    return true;
+}
 
 std::vector<StartCodeUnit> FindStartCodeUnits(const std::uint8_t* data, std::size_t size)
 {
     std::vector<StartCodeUnit> units;
-    if (!data || size < 3)
-        return units;
-    for (std::size_t i = 0; i + 2 < size; ++i) {
-        if (data[i + 2] > 1) {
-            i += 2;  // no start code can end inside these three bytes
-            continue;
-        }
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1)
-            continue;
-        const std::size_t begin = i > 0 && data[i - 1] == 0 ? i - 1 : i;
-        if (!units.empty())
-            units.back().end = begin;
-        units.push_back({begin, i + 3, size});
-        i += 2;
-    }
+    StartCodeScanner scanner(data, size);
+    for (StartCodeUnit unit; scanner.Next(unit);)
+        units.push_back(unit);
     return units;
 }
 
 bool HasNalType(const std::uint8_t* data, std::size_t size, int nalType)
 {
-    for (const StartCodeUnit& u : FindStartCodeUnits(data, size))
+    StartCodeScanner scanner(data, size);
+    for (StartCodeUnit u; scanner.Next(u);)
         if (u.payload < u.end && (data[u.payload] & 0x1F) == nalType)
             return true;
     return false;

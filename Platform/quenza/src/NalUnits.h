@@ -15,8 +15,21 @@ struct StartCodeUnit {
     std::size_t end;
 };
 
-// Every unit of the bytes, in order. Bytes before the first start code are
-// not part of any unit.
+// The units of the bytes one after the other, so that a search can stop at the
+// unit it looks for. Bytes before the first start code are not part of any unit.
+class StartCodeScanner {
+public:
+    StartCodeScanner(const std::uint8_t* data, std::size_t size);
+    // The next unit; false after the last.
+    bool Next(StartCodeUnit& unit);
+
+private:
+    const std::uint8_t* mData;
+    std::size_t mSize;
+    std::size_t mNext;  // where the next unit's start code (00 00 01) begins; mSize: none
+};
+
+// Every unit of the bytes, in order, as StartCodeScanner gives them.
 std::vector<StartCodeUnit> FindStartCodeUnits(const std::uint8_t* data, std::size_t size);
 
 // Whether an H.264 byte stream holds a unit of the NAL type.

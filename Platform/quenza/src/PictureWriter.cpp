@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "HostLayouts.h"
 #include "Quenza/Status.h"
@@ -140,27 +143,79 @@ bool PlainPlane(const SourceInfo& s, int k, int bytes)
     return !(s.desc->flags & AV_PIX_FMT_FLAG_BE) && c.shift == 0 && c.offset == 0 && c.step == bytes;
 }
 
+// The first pairs of a row packed 8 (16-bit samples) or 16 (8-bit samples) at a
+// time with SSE2 interleaves; the pairs done, which the scalar loops finish.
+#ifdef __SSE2__
+int PackYUV422Vectors(const HostLayout& host, const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr,
+                      int pairs, std::uint8_t* out)
+{
+    int i = 0;
+    if (host.layout == Layout::YUYV) {
+        for (; i + 8 <= pairs; i += 8) {
+            const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * i));
+            const __m128i chroma = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + i)),
+                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi8(luma, chroma));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi8(luma, chroma));
+        }
+    } else if (host.layout == Layout::UYVY) {
+        for (; i + 8 <= pairs; i += 8) {
+            const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * i));
+            const __m128i chroma = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + i)),
+                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi8(chroma, luma));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi8(chroma, luma));
+        }
+    }
+    return i;
+}
+
+int PackYUV422Vectors(const HostLayout& host, const std::uint16_t* y, const std::uint16_t* cb,
+                      const std::uint16_t* cr, int pairs, std::uint8_t* out)
+{
+    int i = 0;
+    if (host.layout == Layout::V211) {
+        // Words in memory order, as Put16 writes them on this little-endian machine.
+        for (; i + 4 <= pairs; i += 4) {
+            const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * i));
+            const __m128i chroma = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + i)),
+                                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * i), _mm_unpacklo_epi16(chroma, luma));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * i + 16), _mm_unpackhi_epi16(chroma, luma));
+        }
+    }
+    return i;
+}
+#else
+template <typename Sample>
+int PackYUV422Vectors(const HostLayout&, const Sample*, const Sample*, const Sample*, int, std::uint8_t*)
+{
+    return 0;
+}
+#endif
+
 template <typename Sample>
 void PackYUV422InPlace(const HostLayout& host, const Sample* y, const Sample* cb, const Sample* cr, int width,
                        std::uint8_t* out)
 {
     const int pairs = width / 2;
+    const int packed = PackYUV422Vectors(host, y, cb, cr, pairs, out);
     if (host.layout == Layout::V211) {
-        for (int i = 0; i < pairs; ++i) {
+        for (int i = packed; i < pairs; ++i) {
             Put16(out + 8 * i, cb[i]);
             Put16(out + 8 * i + 2, y[2 * i]);
             Put16(out + 8 * i + 4, cr[i]);
             Put16(out + 8 * i + 6, y[2 * i + 1]);
         }
     } else if (host.layout == Layout::UYVY) {
-        for (int i = 0; i < pairs; ++i) {
+        for (int i = packed; i < pairs; ++i) {
             out[4 * i] = static_cast<std::uint8_t>(cb[i]);
             out[4 * i + 1] = static_cast<std::uint8_t>(y[2 * i]);
             out[4 * i + 2] = static_cast<std::uint8_t>(cr[i]);
             out[4 * i + 3] = static_cast<std::uint8_t>(y[2 * i + 1]);
         }
     } else {
-        for (int i = 0; i < pairs; ++i) {
+        for (int i = packed; i < pairs; ++i) {
             out[4 * i] = static_cast<std::uint8_t>(y[2 * i]);
             out[4 * i + 1] = static_cast<std::uint8_t>(cb[i]);
             out[4 * i + 2] = static_cast<std::uint8_t>(y[2 * i + 1]);

@@ -26,7 +26,8 @@ constexpr std::size_t kMaxHeldPictures = 16;
 // Whether the bytes hold the stream's sequence-level header.
 bool HoldsSequenceHeader(std::uint32_t tag, const std::uint8_t* data, std::size_t size)
 {
-    for (const StartCodeUnit& u : FindStartCodeUnits(data, size)) {
+    StartCodeScanner scanner(data, size);
+    for (StartCodeUnit u; scanner.Next(u);) {
         if (u.payload >= u.end)
             continue;
         const std::uint8_t code = data[u.payload];

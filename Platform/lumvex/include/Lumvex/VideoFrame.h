@@ -77,6 +77,11 @@ using VideoFramePtr = std::shared_ptr<VideoFrame>;
 // between 1 and kMaxFrameSide, or when memory runs out.
 LMX_API VideoFramePtr CreateVideoFrame(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height,
                                        PixelAspectRatio aspectRatio);
+// As CreateVideoFrame, with the pixels left as the allocator gives them (the
+// bytes at the ends of rows too): for a picture that its maker writes whole
+// before anyone reads it, such as a decoded one, so it is not cleared twice.
+LMX_API VideoFramePtr CreateUnclearedVideoFrame(std::uint32_t pixelFormat, std::int32_t width, std::int32_t height,
+                                                PixelAspectRatio aspectRatio);
 
 // A view of the rectangle (left, top, width, height) of FRAME, in FRAME's own
 // pixels; null when the rectangle leaves the frame or is empty, when a planar
