@@ -23,6 +23,7 @@
 #include "testhost/AudioRequest.h"
 #include "testhost/FileInfoReport.h"
 #include "testhost/RecordBuilders.h"
+#include "BenchHost.h"
 #include "testhost/TestHost.h"
 #include "testhost/VrastCacheSuiteHost.h"
 
@@ -38,17 +39,7 @@ const fs::path& LongFile()
     return sFile;
 }
 
-VexiloHost::TestHost& Host()
-{
-    static std::unique_ptr<VexiloHost::TestHost> sHost = [] {
-        // As the host tool does: the frame services' block buffers stay on the heap.
-        mallopt(M_MMAP_THRESHOLD, 4 << 20);
-        auto host = std::make_unique<VexiloHost::TestHost>(std::string(VEXILO_BIN_DIR) + "/vexilo.so");
-        host->Init();
-        return host;
-    }();
-    return *sHost;
-}
+VexiloHost::TestHost& Host() { return BenchHost(); }
 
 // Seconds one command takes as a process of its own, its output discarded; the
 // peak resident KiB of a command started through vexilo-peak-memory goes to

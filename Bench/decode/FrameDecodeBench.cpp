@@ -28,6 +28,8 @@ extern "C" {
 #include "hostsdk/Selectors.h"
 #include "hostsdk/VrastSuite.h"
 #include "testhost/RecordBuilders.h"
+#include "BenchHost.h"
+#include "LongMxfFile.h"
 #include "testhost/TestHost.h"
 #include "testhost/VrastSuiteHost.h"
 
@@ -53,37 +55,13 @@ int Run(const std::string& command) { return std::system((command + " >/dev/null
 // The long file of the issue's recipe; empty when ffmpeg cannot write it.
 const fs::path& LongFile()
 {
-    static const fs::path sFile = [] {
-        const fs::path folder = fs::temp_directory_path() / "vexilo-bench";
-        const fs::path file = folder / "long.mxf";
-        std::error_code ignored;
-        fs::create_directories(folder, ignored);
-        if (!fs::exists(file)) {
-            const fs::path part = folder / "long.mxf.part";
-            const std::string make =
-                "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
-                "sine=frequency=1000:sample_rate=48000 -t 1200 -c:v mpeg2video -g 12 -bf 2 -b:v 1M -c:a pcm_s16le "
-                "-timecode 10:00:00:00 -f mxf " +
-                Quoted(part.string());
-            if (Run(make) == 0)
-                fs::rename(part, file, ignored);
-        }
-        return fs::exists(file) ? file : fs::path();
-    }();
+    static const fs::path sFile = LongMxfFile();
     return sFile;
 }
 
 const fs::path kHD422 = fs::path(VEXILO_MEDIA_DIR) / "mpeg2/mpeg2_422_longgop_1080i50_hd422.mxf";
 
-VexiloHost::TestHost& Host()
-{
-    static std::unique_ptr<VexiloHost::TestHost> sHost = [] {
-        auto host = std::make_unique<VexiloHost::TestHost>(std::string(VEXILO_BIN_DIR) + "/vexilo.so");
-        host->Init();
-        return host;
-    }();
-    return *sHost;
-}
+VexiloHost::TestHost& Host() { return BenchHost(); }
 
 // An opened and described clip whose frames are asked for with selector 47.
 class Clip {

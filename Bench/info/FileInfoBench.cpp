@@ -22,6 +22,7 @@
 #include "commands/InfoCommand.h"
 #include "testhost/LegacySuiteHost.h"
 #include "LongGopInfoFile.h"
+#include "BenchHost.h"
 #include "testhost/TestHost.h"
 #include "hostsdk/ResultCodes.h"
 
@@ -31,15 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-VexiloHost::TestHost& Host()
-{
-    static std::unique_ptr<VexiloHost::TestHost> sHost = [] {
-        auto host = std::make_unique<VexiloHost::TestHost>(std::string(VEXILO_BIN_DIR) + "/vexilo.so");
-        host->Init();
-        return host;
-    }();
-    return *sHost;
-}
+VexiloHost::TestHost& Host() { return BenchHost(); }
 
 // A fresh name for a file, in a folder removed at exit.
 class Links {
