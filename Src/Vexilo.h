@@ -8,6 +8,7 @@
 #include "Tevlon/IdentifiedDecodeQueue.h"
 #include "cards/ParentMediaContainer.h"
 #include "essence/IEssenceDescriptorSupport.h"
+#include "host/CaptionScans.h"
 
 namespace Vexilo {
 
@@ -44,6 +45,11 @@ public:
     std::int32_t OnGetInfo8(std::intptr_t param1, std::intptr_t param2);
     // Selector 46: 5 while no decoder state can be prepared.
     std::int32_t OnCreateAsyncImporter(std::intptr_t param1);
+    // Selectors 61 to 63: the closed-caption scan of the clip's first file
+    // (VexiloCaptions.cpp).
+    std::int32_t OnInitiateAsyncClosedCaptionScan(std::intptr_t param1, std::intptr_t param2);
+    std::int32_t OnGetNextClosedCaption(std::intptr_t param1, std::intptr_t param2);
+    std::int32_t OnCompleteAsyncClosedCaptionScan(std::intptr_t param1, std::intptr_t param2);
 
     // Makes the clip's decoder state on the first frame request; true when the
     // object has one afterwards.
@@ -91,6 +97,8 @@ private:
     // a clip is copied.
     std::uint64_t mCopiedFrames = 0;
     std::uint64_t mCurrentFileFrames = 0;
+    // The caption scans handed to the host; those still open end with the object.
+    CaptionScans mCaptionScans;
 };
 
 }  // namespace Vexilo
