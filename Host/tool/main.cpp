@@ -13,6 +13,7 @@
 #include "Tolvar/DirectoryRegistry.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "brellcore/text/Unicode.h"
+#include "commands/CaptionsCommand.h"
 #include "commands/InfoCommand.h"
 #include "commands/FramesCommand.h"
 #include "commands/OpenCommand.h"
@@ -74,6 +75,7 @@ constexpr Command kCommands[] = {
     {"info", true, NoOptions, NoArguments, VexiloHost::RunFileInfoCommand},
     {"open", true, NoOptions, NoArguments, VexiloHost::RunOpenCommand},
     {"frames", false, FramesOptionWidth, CheckFramesArguments, VexiloHost::RunFramesCommand},
+    {"captions", false, NoOptions, NoArguments, VexiloHost::RunCaptionsCommand},
 };
 
 const Command* FindCommand(const std::string& name)
@@ -104,6 +106,11 @@ void PrintUsage(std::FILE* to)
                  "              with --md5 its MD5 in libav's planar layout of the format (bgra: of 8-bit\n"
                  "              BGRA converted from it); --out DIR writes NNNNNN.png (NNNNNN.bin for\n"
                  "              streams such as @MIX)\n"
+                 "  captions FILE\n"
+                 "              scan the closed captions of FILE as a host does and print one line a\n"
+                 "              caption packet: its frame, its bytes in hex (DID, SDID, data count, CDP)\n"
+                 "              and the CEA-608 text of CC1 it carries (--json: one JSON object a line,\n"
+                 "              {\"frame\": N, \"bytes\": \"HEX\", \"cc608\": \"TEXT\"})\n"
                  "\n"
                  "options:\n"
                  "  --plugin PATH            the plug-in library to load\n"
