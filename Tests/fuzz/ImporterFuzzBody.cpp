@@ -20,6 +20,7 @@
 #include "MXF/SDK/KLV/Packet.h"
 #include "brellcore/text/Unicode.h"
 #include "file/MediaFileDescriptor.h"
+#include "hostsdk/CaptionRecords.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/Records.h"
 #include "hostsdk/ResultCodes.h"
@@ -98,6 +99,48 @@ void ReadFrames(Vexilo::Vexilo& importer)
     }
 }
 
+// The caption scan of the clip as a host runs it, over the first packets, with
+// a small packet buffer: every answer is a result code, and every byte written
+// lies in a record or in the buffer as large as the count written says.
+void ScanCaptions(void* importer)
+{
+    namespace Start = hostsdk::CaptionScanStartRecord;
+    namespace Next = hostsdk::CaptionPacketRecord;
+    namespace End = hostsdk::CaptionScanEndRecord;
+    constexpr int kPackets = 32;
+    constexpr std::size_t kCapacity = 256;
+    VexiloHost::GuardedRecord start(Start::kMinSize);
+    start.Write<void*>(Start::kImporter, importer);
+    const std::int32_t started = Call(hostsdk::kSelectorInitiateAsyncClosedCaptionScan, 0, start.Argument());
+    CheckNoAlert("the caption scan's start");
+    CheckGuards(start, "caption scan record");
+    if (started != hostsdk::kResultSuccess)
+        return;
+    void* scanner = start.Read<void*>(Start::kScanner);
+    for (int i = 0; i < kPackets; ++i) {
+        VexiloHost::GuardedRecord next(Next::kMinSize);
+        VexiloHost::GuardedRecord buffer(kCapacity);
+        next.Write<void*>(Next::kImporter, importer);
+        next.Write<void*>(Next::kScanner, scanner);
+        next.Write<void*>(Next::kBuffer, buffer.Data());
+        next.Write<std::uint64_t>(Next::kBufferBytes, kCapacity);
+        const std::int32_t answer = Call(hostsdk::kSelectorGetNextClosedCaption, 0, next.Argument());
+        CheckNoAlert("the caption scan");
+        CheckGuards(next, "caption packet record");
+        CheckGuards(buffer, "caption packet buffer");
+        if (answer != hostsdk::kResultSuccess)
+            break;
+        if (next.Read<std::uint64_t>(Next::kBufferBytes) > kCapacity)
+            Fault("a caption packet longer than the buffer");
+    }
+    VexiloHost::GuardedRecord end(End::kMinSize);
+    end.Write<void*>(End::kImporter, importer);
+    end.Write<void*>(End::kScanner, scanner);
+    if (Call(hostsdk::kSelectorCompleteAsyncClosedCaptionScan, 0, end.Argument()) != hostsdk::kResultSuccess)
+        Fault("a caption scan that did not end");
+    CheckGuards(end, "caption scan end record");
+}
+
 }  // namespace
 
 void StartImporter(const std::filesystem::path& folder)
@@ -144,6 +187,7 @@ std::int32_t OpenAndDescribe(const std::uint8_t* data, std::size_t size)
         CheckGuards(info.Access(), "file-access record");
         CheckGuards(info.Record(), "file-information record");
         ReadFrames(*static_cast<Vexilo::Vexilo*>(importer));
+        ScanCaptions(importer);
         Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(importer));
         Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(importer));
         CheckNoAlert("the quiet and close");
