@@ -21,6 +21,7 @@ ANCPacketReader::~ANCPacketReader()
 {
     if (mFile)
         mFile->Close();
+    mWalk.reset();
     mElementReader.reset();
     mContentStorage.reset();
     mMetadata = PartitionMetadataPtr();
@@ -53,6 +54,7 @@ bool ANCPacketReader::Init(std::uint32_t containerIndex, const Structural::Timel
 
 bool ANCPacketReader::MakeElementReader()
 {
+    mWalk.reset();
     mElementReader.reset();
     mContentStorage.reset();
     mReader = mFile->GetReader();
@@ -68,6 +70,8 @@ bool ANCPacketReader::MakeElementReader()
     timer.Stop();
     VEXILO_TRACE(kTraceVexilo, 1) << "Caption ElementReader construction took " << timer.GetIntervalMilliseconds()
                                   << " ms" << TraceEnd;
+    if (mElementReader && mElementReader->isFrameWrapped())
+        mWalk = std::make_unique<SequentialElementWalk>(mReader, mContentStorage->bodySID());
     return mElementReader != nullptr;
 }
 
@@ -80,21 +84,13 @@ bool ANCPacketReader::ReopenWhenClosed()
     return mPosition == 0 || mElementReader->seek(mPosition);
 }
 
-bool ANCPacketReader::ReadPacketAt(MXFIO::ElementRecord& record, std::int64_t editUnit)
+bool ANCPacketReader::ReadThroughElementReader(MXFIO::ElementRecord& record, bool seek)
 {
-    record.reset();
-    if (!mElementReader || !ReopenWhenClosed())
-        return false;
-    if (editUnit >= 0) {
-        // A seek that fails leaves the reader where it was: reading on would
-        // give another edit unit's packet as this one's.
-        if (!mElementReader->seek(static_cast<std::uint64_t>(editUnit)))
-            return false;
-        mPosition = static_cast<std::uint64_t>(editUnit);
-    }
-    if (mPacketCount != 0 && mPosition >= mPacketCount)
-        return false;
     const std::uint64_t unit = mPosition;
+    // A seek that fails leaves the reader where it was: reading on would give
+    // another edit unit's packet as this one's.
+    if (seek && !mElementReader->seek(unit))
+        return false;
     try {
         if (!mElementReader->nextEditUnit(0, record)) {
             record.reset();
@@ -103,14 +99,47 @@ bool ANCPacketReader::ReadPacketAt(MXFIO::ElementRecord& record, std::int64_t ed
     } catch (const MXF::SDK::Exceptions::KeyNotFound&) {
         // No element in this edit unit: the next read goes on after it.
         record.reset();
+        if (mWalk)
+            mWalk->Stop();
         mPosition = unit + 1;
         mElementReader->seek(mPosition);
         record.position = unit;
         return true;
     }
+    if (mWalk)
+        mWalk->Resume(record.packet->key(), record.packet->endAbsoluteOffset());
     record.position = unit;
     mPosition = unit + 1;
     return true;
+}
+
+bool ANCPacketReader::ReadPacketAt(MXFIO::ElementRecord& record, std::int64_t editUnit)
+{
+    record.reset();
+    if (!mElementReader || !ReopenWhenClosed())
+        return false;
+    if (editUnit >= 0) {
+        mPosition = static_cast<std::uint64_t>(editUnit);
+        if (mPacketCount != 0 && mPosition >= mPacketCount)
+            return false;
+        return ReadThroughElementReader(record, true);
+    }
+    if (mPacketCount != 0 && mPosition >= mPacketCount)
+        return false;
+    if (mWalk && mWalk->Ready()) {
+        switch (mWalk->Next(record)) {
+        case SequentialElementWalk::Step::kElement:
+        case SequentialElementWalk::Step::kNoElement:
+            record.position = mPosition++;
+            return true;
+        case SequentialElementWalk::Step::kEnd:
+            return false;
+        case SequentialElementWalk::Step::kCannot:
+            mWalk->Stop();
+            return ReadThroughElementReader(record, true);
+        }
+    }
+    return ReadThroughElementReader(record, mElementReader->position() != mPosition);
 }
 
 void ANCPacketReader::ReadPacket(std::unique_ptr<MXF::SDK::KLV::Packet>& packet, std::uint64_t editUnit)
@@ -128,6 +157,8 @@ bool ANCPacketReader::Rewind()
     if (!mElementReader || !ReopenWhenClosed())
         return false;
     mElementReader->restart();
+    if (mWalk)
+        mWalk->Stop();
     mPosition = 0;
     return true;
 }

@@ -8,13 +8,18 @@
 #include "MXF/SDK/Types/Rational.h"
 #include "index/CustomPacketReader.h"
 #include "index/PacketFile.h"
+#include "index/SequentialElementWalk.h"
 
 namespace Vexilo {
 
 // Reads the ancillary-data track (SMPTE 436M) of one essence container edit unit
 // by edit unit, through a media file of its own, so that its reads never move
 // the reader that serves the pictures; it opens that file again when it was
-// closed in between. Used by one thread at a time.
+// closed in between. Seeks go through the library's element reader of the
+// track; reads that go on from the element read last step to the next one by
+// the track's KLVs (a scan of a long track reads little more than its bytes),
+// and through the library's reader wherever that walk cannot go. Used by one
+// thread at a time.
 class ANCPacketReader : public CustomPacketReader {
 public:
     // A reader of TRACK (a data track of the package that essence container
@@ -54,6 +59,9 @@ private:
     // Opens the file again, with a new element reader at the same position, when
     // it was closed.
     bool ReopenWhenClosed();
+    // The element of the edit unit at the position through the library's reader;
+    // SEEK when its position may differ.
+    bool ReadThroughElementReader(MXF::SDK::MXFIO::ElementRecord& record, bool seek);
 
     std::unique_ptr<IPacketFile> mFile;
     // The element reader reads through the file's reader and points into its
@@ -62,6 +70,7 @@ private:
     PartitionMetadataPtr mMetadata;
     std::shared_ptr<MXF::SDK::MXFIO::ContentStorageReader> mContentStorage;
     std::unique_ptr<MXF::SDK::MXFIO::ElementReader> mElementReader;
+    std::unique_ptr<SequentialElementWalk> mWalk;
     MXF::SDK::Types::Rational mEditRate{0, 1};
     std::uint64_t mPacketCount = 0;
     std::uint32_t mContainerIndex = 0;

@@ -60,6 +60,14 @@ std::vector<LayoutCase> Layouts()
     }
     {
         FixtureSpec s = Captioned(20);
+        s.systemItems = true;
+        s.kag = 512;
+        s.editUnitsPerBodyPartition = 6;
+        s.indexPlace = VexiloFixtures::IndexPlace::BodyAndFooter;
+        cases.push_back({"system_items_kag_512_partitions", s, 0});
+    }
+    {
+        FixtureSpec s = Captioned(20);
         s.sound.clear();
         s.ancBodySID = 3;
         cases.push_back({"own_container_beside_frame_wrapped_pictures", s, 1});
