@@ -11,6 +11,7 @@ enum class HandlerFaultPoint {
     kGetInfo,    // the file-information handler (selector 37)
     kOpenFile,   // the open handler (selector 39)
     kGetSourceVideo,  // the synchronous frame handler (selector 47)
+    kCaptionScan,  // the caption-scan handlers (selectors 61 to 63)
 };
 
 using HandlerFault = void (*)(HandlerFaultPoint point);

@@ -8,6 +8,7 @@
 #include "Tevlon/IdentifiedDecodeQueue.h"
 #include "cards/ParentMediaContainer.h"
 #include "essence/IEssenceDescriptorSupport.h"
+#include "host/CaptionScans.h"
 
 namespace Vexilo {
 
@@ -53,6 +54,11 @@ public:
     std::int32_t OnCreateAsyncImporter(std::intptr_t param1);
     // Selector 47: one frame now. 0, 5 or 28.
     std::int32_t OnGetSourceVideo(std::intptr_t param1, std::intptr_t param2);
+    // Selectors 61 to 63: the closed-caption scan of the clip's first file
+    // (VexiloCaptions.cpp).
+    std::int32_t OnInitiateAsyncClosedCaptionScan(std::intptr_t param1, std::intptr_t param2);
+    std::int32_t OnGetNextClosedCaption(std::intptr_t param1, std::intptr_t param2);
+    std::int32_t OnCompleteAsyncClosedCaptionScan(std::intptr_t param1, std::intptr_t param2);
 
     // Makes the clip's decoder state on the first frame request; true when the
     // object has one afterwards.
@@ -100,6 +106,8 @@ private:
     // a clip is copied.
     std::uint64_t mCopiedFrames = 0;
     std::uint64_t mCurrentFileFrames = 0;
+    // The caption scans handed to the host; those still open end with the object.
+    CaptionScans mCaptionScans;
 };
 
 }  // namespace Vexilo

@@ -14,6 +14,7 @@
 #include "brellcore/debug/DebugDatabase.h"
 #include "brellcore/text/Unicode.h"
 #include "commands/AudioCommand.h"
+#include "commands/CaptionsCommand.h"
 #include "commands/InfoCommand.h"
 #include "commands/FramesCommand.h"
 #include "commands/OpenCommand.h"
@@ -88,6 +89,7 @@ constexpr Command kCommands[] = {
     {"open", true, NoOptions, NoArguments, VexiloHost::RunOpenCommand},
     {"frames", false, FramesOptionWidth, CheckFramesArguments, VexiloHost::RunFramesCommand},
     {"audio", false, AudioOptionWidth, CheckAudioArguments, VexiloHost::RunAudioCommand},
+    {"captions", false, NoOptions, NoArguments, VexiloHost::RunCaptionsCommand},
 };
 
 const Command* FindCommand(const std::string& name)
@@ -122,6 +124,11 @@ void PrintUsage(std::FILE* to)
                  "              read FILE's audio as a host does: --md5 prints \"CHANNELS SAMPLES MD5\" of the\n"
                  "              selected channels (0-based, both ends included; default all), --out writes\n"
                  "              them as a WAV file; --range in sample frames, 0-based, TO excluded\n"
+                 "  captions FILE\n"
+                 "              scan the closed captions of FILE as a host does and print one line a\n"
+                 "              caption packet: its frame, its bytes in hex (DID, SDID, data count, CDP)\n"
+                 "              and the CEA-608 text of CC1 it carries (--json: one JSON object a line,\n"
+                 "              {\"frame\": N, \"bytes\": \"HEX\", \"cc608\": \"TEXT\"})\n"
                  "\n"
                  "options:\n"
                  "  --plugin PATH            the plug-in library to load\n"

@@ -26,6 +26,7 @@
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/FrameRecords.h"
 #include "hostsdk/Records.h"
+#include "hostsdk/CaptionRecords.h"
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"
 
@@ -100,6 +101,48 @@ void ReadFrames(Vexilo::Vexilo& importer)
         if (frame >= 0)
             file->ReadDataTrackPacket(packet, static_cast<std::uint64_t>(frame));
     }
+}
+
+// The caption scan of the clip as a host runs it, over the first packets, with
+// a small packet buffer: every answer is a result code, and every byte written
+// lies in a record or in the buffer as large as the count written says.
+void ScanCaptions(void* importer)
+{
+    namespace Start = hostsdk::CaptionScanStartRecord;
+    namespace Next = hostsdk::CaptionPacketRecord;
+    namespace End = hostsdk::CaptionScanEndRecord;
+    constexpr int kPackets = 32;
+    constexpr std::size_t kCapacity = 256;
+    VexiloHost::GuardedRecord start(Start::kMinSize);
+    start.Write<void*>(Start::kImporter, importer);
+    const std::int32_t started = Call(hostsdk::kSelectorInitiateAsyncClosedCaptionScan, 0, start.Argument());
+    CheckNoAlert("the caption scan's start");
+    CheckGuards(start, "caption scan record");
+    if (started != hostsdk::kResultSuccess)
+        return;
+    void* scanner = start.Read<void*>(Start::kScanner);
+    for (int i = 0; i < kPackets; ++i) {
+        VexiloHost::GuardedRecord next(Next::kMinSize);
+        VexiloHost::GuardedRecord buffer(kCapacity);
+        next.Write<void*>(Next::kImporter, importer);
+        next.Write<void*>(Next::kScanner, scanner);
+        next.Write<void*>(Next::kBuffer, buffer.Data());
+        next.Write<std::uint64_t>(Next::kBufferBytes, kCapacity);
+        const std::int32_t answer = Call(hostsdk::kSelectorGetNextClosedCaption, 0, next.Argument());
+        CheckNoAlert("the caption scan");
+        CheckGuards(next, "caption packet record");
+        CheckGuards(buffer, "caption packet buffer");
+        if (answer != hostsdk::kResultSuccess)
+            break;
+        if (next.Read<std::uint64_t>(Next::kBufferBytes) > kCapacity)
+            Fault("a caption packet longer than the buffer");
+    }
+    VexiloHost::GuardedRecord end(End::kMinSize);
+    end.Write<void*>(End::kImporter, importer);
+    end.Write<void*>(End::kScanner, scanner);
+    if (Call(hostsdk::kSelectorCompleteAsyncClosedCaptionScan, 0, end.Argument()) != hostsdk::kResultSuccess)
+        Fault("a caption scan that did not end");
+    CheckGuards(end, "caption scan end record");
 }
 
 constexpr std::uint32_t StreamCode(const char (&text)[5])
@@ -197,6 +240,7 @@ std::int32_t OpenAndDescribe(const std::uint8_t* data, std::size_t size)
         ReadFrames(*static_cast<Vexilo::Vexilo*>(importer));
         if (answer == hostsdk::kResultSuccess)
             DecodeFrames(importer, info.Record());
+        ScanCaptions(importer);
         Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(importer));
         Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(importer));
         CheckNoAlert("the quiet and close");

@@ -1,6 +1,7 @@
 // Replays every input the fuzzers once found a fault with, and a few inputs made by
-// damaging a real file, through the same code the fuzzers run: the MXF library's
-// walk and the plug-in's open and file information.
+// damaging a real file or a captioned fixture, through the same code the fuzzers
+// run: the MXF library's walk, the plug-in's open, file information and caption
+// scan, the H.264 parameter-set parser and the 436M element parser.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,9 +9,12 @@
 #include <iterator>
 #include <vector>
 
+#include "ANCFuzzBody.h"
 #include "FuzzBody.h"
 #include "H264FuzzBody.h"
 #include "ImporterFuzzBody.h"
+#include "fixtures/CaptionFixtures.h"
+#include "fixtures/FixtureLayout.h"
 #include "hostsdk/ResultCodes.h"
 #include "support/TestMedia.h"
 
@@ -28,6 +32,7 @@ std::int32_t ReadThroughBoth(const std::vector<std::uint8_t>& bytes, std::size_t
     static VexiloTest::TempDir sFolder;
     VexiloFuzz::StartImporter(sFolder.path());
     MxfFuzz::ReadOneInput(bytes.data(), size);
+    AncFuzz::ParseOneElement(bytes.data(), size);
     return VexiloFuzz::OpenAndDescribe(bytes.data(), size);
 }
 
@@ -89,4 +94,38 @@ TEST(FuzzRegressions, H264SeedsReadCleanly)
         ++count;
     }
     EXPECT_GE(count, 5u);
+}
+
+TEST(FuzzRegressions, DamagedCaptionedFileReadsCleanly)
+{
+    VexiloFixtures::FixtureSpec spec;
+    spec.editUnits = 12;
+    spec.ancTrack = true;
+    spec.ancPackets = [](std::uint32_t u) {
+        return std::vector<VexiloFixtures::AncPacket>{VexiloFixtures::CaptionPacket(VexiloFixtures::CaptionDataPacket(
+            static_cast<std::uint16_t>(u), {VexiloFixtures::Cea608('H', 'I')}, VexiloFixtures::DtvccPacket(0, 1, {0x41})))};
+    };
+    const VexiloFixtures::Fixture fixture = VexiloFixtures::BuildFixture(spec);
+    EXPECT_EQ(ReadThroughBoth(fixture.bytes, fixture.bytes.size()), hostsdk::kResultSuccess);
+    // Every byte of the first and the last ANC element flipped in turn, the
+    // elements themselves through the parser, and the file cut inside them.
+    std::vector<const VexiloFixtures::WrittenElement*> anc;
+    for (const auto& element : fixture.layout.elements)
+        if (element.key[12] == 0x17)
+            anc.push_back(&element);
+    ASSERT_EQ(anc.size(), spec.editUnits);
+    for (const VexiloFixtures::WrittenElement* element : {anc.front(), anc.back()}) {
+        const std::size_t first = static_cast<std::size_t>(element->keyOffset);
+        const std::size_t end = static_cast<std::size_t>(element->valueOffset + element->valueLength);
+        for (std::size_t at = first; at < end; ++at) {
+            auto bytes = fixture.bytes;
+            bytes[at] ^= at % 2 ? 0xff : 0x80;
+            const std::size_t value = static_cast<std::size_t>(element->valueOffset);
+            AncFuzz::ParseOneElement(bytes.data() + value, end - value);
+            if (at % 3 == 0)
+                ReadThroughBoth(bytes, bytes.size());
+        }
+        for (std::size_t cut = first; cut < end; cut += 5)
+            ReadThroughBoth(fixture.bytes, cut);
+    }
 }

@@ -1,7 +1,13 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace hostsdk {
+
+// Answer of selectors 61 and 62: no caption track, or the end of the scan.
+constexpr std::int32_t kResultNoCaptions = 40;
+// The caption format selector 62 reports: CEA-708.
+constexpr std::uint32_t kCaptionFormatCEA708 = 708;
 
 // param2 of selector 61.
 namespace CaptionScanStartRecord {
