@@ -17,6 +17,7 @@
 #include "commands/FramesCommand.h"
 #include "commands/OpenCommand.h"
 #include "hostsdk/ResultCodes.h"
+#include "testhost/MediaAcceleratorSuiteHost.h"
 #include "testhost/TestHost.h"
 #include "testhost/TraceCapture.h"
 
@@ -28,6 +29,7 @@ constexpr int kExitFailure = 1;
 struct Options {
     std::string plugin;
     std::string dictionaries;
+    std::string cache;
     std::vector<std::pair<std::string, std::string>> settings;
     std::vector<std::pair<std::string, int>> traces;
     std::string command;
@@ -88,7 +90,7 @@ void PrintUsage(std::FILE* to)
 {
     std::fprintf(to,
                  "usage: vexilo-host [--plugin PATH] [--dictionaries FOLDER] [--set Key=Value]...\n"
-                 "                   [--trace CATEGORY:LEVEL]... COMMAND FILE\n"
+                 "                   [--trace CATEGORY:LEVEL]... [--cache DIR] COMMAND FILE\n"
                  "\n"
                  "Loads the Vexilo plug-in (by default vexilo.so beside this program), initialises it and\n"
                  "asks it to open FILE.\n"
@@ -109,6 +111,8 @@ void PrintUsage(std::FILE* to)
                  "  --plugin PATH            the plug-in library to load\n"
                  "  --dictionaries FOLDER    the MXF dictionaries folder (default: beside the plug-in)\n"
                  "  --set Key=Value          a setting of the plug-in; wins over VEXILO_SETTINGS\n"
+                 "  --cache DIR              the host's media cache folder (made when missing): the plug-in\n"
+                 "                           keeps index sidecars there; info reports what became of them\n"
                  "  --trace CATEGORY:LEVEL   trace CATEGORY up to LEVEL (1-9) to standard error\n");
 }
 
@@ -117,8 +121,8 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        const bool takesValue =
-            argument == "--plugin" || argument == "--dictionaries" || argument == "--set" || argument == "--trace";
+        const bool takesValue = argument == "--plugin" || argument == "--dictionaries" || argument == "--set" ||
+                                argument == "--trace" || argument == "--cache";
         if (takesValue && i + 1 >= argc) {
             error = argument + " needs a value";
             return false;
@@ -127,6 +131,8 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             options.plugin = argv[++i];
         } else if (argument == "--dictionaries") {
             options.dictionaries = argv[++i];
+        } else if (argument == "--cache") {
+            options.cache = argv[++i];
         } else if (argument == "--set") {
             const std::string setting = argv[++i];
             const std::size_t equals = setting.find('=');
@@ -239,6 +245,16 @@ int Run(const Options& options)
     if (!options.dictionaries.empty())
         Tolvar::DirectoryRegistry::RegisterDirectory(
             u"dictionaries", brellcore::text::UTF8to16(std::filesystem::absolute(options.dictionaries, ignored).string()));
+
+    if (!options.cache.empty()) {
+        const std::filesystem::path folder = std::filesystem::absolute(options.cache, ignored);
+        std::filesystem::create_directories(folder, ignored);
+        if (!std::filesystem::is_directory(folder, ignored)) {
+            std::fprintf(stderr, "vexilo-host: %s: cannot be made a cache folder\n", options.cache.c_str());
+            return kExitFailure;
+        }
+        VexiloHost::MediaAcceleratorSuiteHost::Instance().SetCacheFolder(brellcore::text::UTF8to16(folder.string()));
+    }
 
     const std::int32_t init = host.Init();
     if (init != hostsdk::kResultInitSucceeded) {

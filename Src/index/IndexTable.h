@@ -215,6 +215,9 @@ private:
     std::atomic<std::int64_t> mEditUnitsPerIndexSegment{0};
     std::map<MXF::SDK::Types::UUID, std::uint64_t> mSegmentPartitions;
     bool mCacheSaved = false;
+    // The segments held are all the file's: gathered from every partition, or
+    // read from a cache written of such a table. Only such a table is cached.
+    std::atomic<bool> mIndexComplete{false};
     std::atomic<std::int64_t> mDuration{0};
     const std::uint32_t mBodySID;
     std::atomic<std::int64_t> mTotalEntryCount{0};
