@@ -10,6 +10,7 @@ enum class HandlerFaultPoint {
     kConstruct,  // constructing the importer object
     kGetInfo,    // the file-information handler (selector 37)
     kOpenFile,   // the open handler (selector 39)
+    kGetSourceVideo,  // the synchronous frame handler (selector 47)
 };
 
 using HandlerFault = void (*)(HandlerFaultPoint point);

@@ -1,5 +1,6 @@
 #include "Vexilo.h"
 
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 
@@ -8,11 +9,14 @@
 #include "host/services/ExceptionTrace.h"
 #include "host/services/TraceLine.h"
 #include "host/DescribeClip.h"
+#include "host/GetSourceVideo.h"
 #include "host/OpenClip.h"
 #include "host/AudioHandler.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/ResultCodes.h"
 
+#include "Quenza/StreamDecoder.h"
+#include "decode/DecoderStateMXF.h"
 #include "essence/EssenceDescriptor.h"
 #include "essence/FourCharCode.h"
 #include "file/mxf/OperationalPattern.h"
@@ -109,7 +113,7 @@ std::int32_t Vexilo::OnGetInfo8(std::intptr_t param1, std::intptr_t param2)
     } keep{*this, fields};
     if (!mAudioHandler)
         mAudioHandler = std::make_shared<AudioHandler>();
-    ClipInfoRequest request{mContainer, fields, mAudioHandler.get(), mFileReference, this};
+    ClipInfoRequest request{mContainer, fields, mAudioHandler.get(), mFileReference, this, &Vexilo::ReadAudioSamples};
     try {
         return DescribeClip(request, hostsdk::AsRecord(param1), hostsdk::AsRecord(param2));
     } catch (const MXF::SDK::Exceptions::BaseException& error) {
@@ -150,6 +154,7 @@ std::int32_t Vexilo::OnQuietFile(std::intptr_t)
     VEXILO_TRACE(kTraceVexilo, 7) << "OnQuietFile() called" << TraceEnd;
     mDecodeQueue.reset();
     mDecoderState.reset();
+    Quenza::StreamDecoder::PurgePoolByID(static_cast<std::int32_t>(mCacheImporterID));
     if (mContainer)
         mContainer->CloseAll();
     return hostsdk::kResultSuccess;
@@ -167,10 +172,46 @@ bool Vexilo::PrepareEssenceReader()
 {
     if (mDecoderState)
         return true;
-    if (!mContainer || !mContainer->GetPrimaryDescriptor() || !mEssenceDescriptor)
+    const MediaFileDescriptorPtr primary = mContainer ? mContainer->GetPrimaryDescriptor() : nullptr;
+    if (!primary || !mEssenceDescriptor)
         return false;
-    // Decoder states come with the frame reads.
+    const VideoInfo video = primary->GetVideoInfo();
+    Quenza::DecoderStateParameters parameters;
+    parameters.mPixelFormat = GetNativePixelFormat();
+    parameters.mWidth = video.mStoredWidth;
+    parameters.mHeight = video.mStoredHeight;
+    parameters.mAspectNumerator = video.mPixelAspectNumerator;
+    parameters.mAspectDenominator = video.mPixelAspectDenominator;
+    parameters.mCompressionID = video.mDNxHDCompressionID;
+    parameters.mCodec = video.mCodecTag;
+    if (parameters.mCodec == CodecTag("mpg2"))
+        parameters.mCodec = CodecTag("mp2i");
+    else if (parameters.mCodec == CodecTag("avc "))
+        parameters.mCodec = CodecTag("avci");
+    parameters.mDecoderParameters = mEssenceDescriptor->mDecoderParameters;
+    parameters.mSharedResource = mEssenceDescriptor->GetHeaderBuffer();
+    const std::int64_t duration = std::max(video.mDuration, mContainer->GetDuration());
+    ParentMediaContainerPtr container = mContainer;
+    mDecoderState = DecoderStateMXF::Create(
+        parameters, mTicksPerFrame, static_cast<std::int32_t>(duration), container,
+        [container] { return container->GetEssenceDescriptor(); }, mCacheImporterID);
     return mDecoderState != nullptr;
+}
+
+std::int32_t Vexilo::OnGetSourceVideo(std::intptr_t, std::intptr_t param2)
+{
+    RaiseHandlerFault(HandlerFaultPoint::kGetSourceVideo);
+    SourceVideoRequest request{mContainer, mEssenceDescriptor, mTicksPerFrame, mCacheImporterID, [this] {
+                                   PrepareEssenceReader();
+                                   return mDecoderState;
+                               }};
+    try {
+        return GetSourceVideo(request, hostsdk::AsRecord(param2));
+    } catch (const MXF::SDK::Exceptions::BaseException& error) {
+        static TraceSite site(kTraceVexilo, 5);
+        TraceCaughtException(site, "OnGetSourceVideo", error);
+        return kSourceVideoFailed;
+    }
 }
 
 std::uint32_t Vexilo::GetNativePixelFormat() const

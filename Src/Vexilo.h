@@ -11,6 +11,7 @@
 
 namespace Vexilo {
 
+class AudioHandler;
 class DecoderStateMXF;
 class EssenceDescriptor;
 
@@ -42,8 +43,16 @@ public:
     // clip's files; the object stays for a later open. Always 0.
     std::int32_t OnQuietFile(std::intptr_t param1);
     std::int32_t OnGetInfo8(std::intptr_t param1, std::intptr_t param2);
+    // Selector 25 (VexiloAudio.cpp): 0, 1 (beyond the clip's end or no audio), or
+    // the code of a failed read.
+    std::int32_t OnImportAudio(std::intptr_t param1, std::intptr_t param2);
+    // The audio handler's reader over the importer's clip; 5 without an importer.
+    static std::int32_t ReadAudioSamples(Vexilo* importer, AudioHandler& handler, std::int64_t position,
+                                         std::uint32_t frames, std::uint8_t* buffer, std::uint32_t& framesRead);
     // Selector 46: 5 while no decoder state can be prepared.
     std::int32_t OnCreateAsyncImporter(std::intptr_t param1);
+    // Selector 47: one frame now. 0, 5 or 28.
+    std::int32_t OnGetSourceVideo(std::intptr_t param1, std::intptr_t param2);
 
     // Makes the clip's decoder state on the first frame request; true when the
     // object has one afterwards.

@@ -6,8 +6,12 @@ set(VEXILO_SANITIZE "" CACHE STRING "Sanitizer build: '', 'address' (ASan+UBSan)
 add_compile_options(-Wall -Wextra)
 
 if(VEXILO_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  # Conversions of out-of-range floating-point values to integers are not in
+  # g++'s "undefined" group (signed overflow is); values read from files reach
+  # both, so both are checked.
+  set(VEXILO_UB_CHECKS undefined,float-cast-overflow)
+  add_compile_options(-fsanitize=address,${VEXILO_UB_CHECKS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,${VEXILO_UB_CHECKS} -fno-sanitize-recover=all)
 elseif(VEXILO_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

@@ -13,6 +13,7 @@
 #include "Tolvar/DirectoryRegistry.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "brellcore/text/Unicode.h"
+#include "commands/AudioCommand.h"
 #include "commands/InfoCommand.h"
 #include "commands/FramesCommand.h"
 #include "commands/OpenCommand.h"
@@ -72,10 +73,23 @@ int FramesOptionWidth(const std::string& option, const char* next)
     return 0;
 }
 
+int AudioOptionWidth(const std::string& option, const char*)
+{
+    bool takesValue = false;
+    return VexiloHost::IsAudioOption(option, takesValue) ? (takesValue ? 2 : 1) : 0;
+}
+
+bool CheckAudioArguments(const std::vector<std::string>& arguments, std::string& error)
+{
+    VexiloHost::AudioOptions options;
+    return VexiloHost::ParseAudioOptions(arguments, options, error);
+}
+
 constexpr Command kCommands[] = {
     {"info", true, NoOptions, NoArguments, VexiloHost::RunFileInfoCommand},
     {"open", true, NoOptions, NoArguments, VexiloHost::RunOpenCommand},
     {"frames", false, FramesOptionWidth, CheckFramesArguments, VexiloHost::RunFramesCommand},
+    {"audio", false, AudioOptionWidth, CheckAudioArguments, VexiloHost::RunAudioCommand},
 };
 
 const Command* FindCommand(const std::string& name)
@@ -106,6 +120,10 @@ void PrintUsage(std::FILE* to)
                  "              with --md5 its MD5 in libav's planar layout of the format (bgra: of 8-bit\n"
                  "              BGRA converted from it); --out DIR writes NNNNNN.png (NNNNNN.bin for\n"
                  "              streams such as @MIX)\n"
+                 "  audio FILE [--out OUT.wav] [--md5] [--channels A-B] [--range FROM-TO]\n"
+                 "              read FILE's audio as a host does: --md5 prints \"CHANNELS SAMPLES MD5\" of the\n"
+                 "              selected channels (0-based, both ends included; default all), --out writes\n"
+                 "              them as a WAV file; --range in sample frames, 0-based, TO excluded\n"
                  "\n"
                  "options:\n"
                  "  --plugin PATH            the plug-in library to load\n"

@@ -7,10 +7,11 @@
 #include <utility>
 
 #include "cards/MediaSegment.h"
+#include "decode/HostFrames.h"
+#include "essence/EssenceDescriptor.h"
 
 namespace Vexilo {
 
-class EssenceDescriptor;
 
 // An opened clip: its files in clip order as media segments, their total
 // length and the essence descriptor chosen for the clip. The segment list is
@@ -52,6 +53,16 @@ public:
 
     void SetEssenceDescriptor(std::shared_ptr<EssenceDescriptor> descriptor);
     std::shared_ptr<EssenceDescriptor> GetEssenceDescriptor() const;
+
+    // The clip's stream records in host raw buffers the caller owns: the 48-byte
+    // "@NFO" record of the first file (0, or 0xA00F0001 without a segment) and
+    // the "@MIX" description of its compressed frames (0, or 0xA00F0001 without
+    // an essence descriptor or when its frames cannot be collected); 0xA00F0006
+    // when the host cannot make the buffer.
+    std::uint32_t GetStreamInfo(FrameBufferRef& buffer, std::uint64_t& size) const;
+    std::uint32_t GetMixStreamInfo(FrameBufferRef& buffer, std::uint64_t& size) const;
+    // The stream code "@MIX" records announce for a list of stream formats.
+    static std::uint32_t PickPixelFormat(const std::vector<StreamFormat>& formats);
 
     const MediaSegmentList& GetSegments() const { return mSegments; }
     std::int64_t GetTotalDuration() const { return mTotalDuration.load(); }

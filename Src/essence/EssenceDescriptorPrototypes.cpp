@@ -1,9 +1,15 @@
 #include "essence/EssenceDescriptorPrototypes.h"
 
+#include "essence/AVCIEssenceDescriptor.h"
+#include "essence/AVCLongGopEssenceDescriptor.h"
+#include "essence/DNxEssenceDescriptor.h"
 #include "essence/IMXEssenceDescriptor.h"
 #include "essence/MPEG2_420EssenceDescriptor.h"
 #include "essence/MPEG2_422EssenceDescriptor.h"
 #include "essence/MPEG2_IFrameEssenceDescriptor.h"
+#include "essence/MPEG4StudioProfile_EssenceDescriptor.h"
+#include "essence/MPEG4_SimpleEssenceDescriptor.h"
+#include "essence/OmnivorousEssenceDescriptor.h"
 #include "essence/PendingEssenceDescriptors.h"
 
 namespace Vexilo {

@@ -64,9 +64,12 @@ PictureFields ReadPictureFields(const Structural::GenericPictureEssenceDescripto
     p.mFieldDominance = Optional(d.fieldDominance());
     p.mSignalStandard = Optional(d.signalStandard());
     if (const auto* cdci = dynamic_cast<const Structural::CDCIEssenceDescriptor*>(&d)) {
+        p.mIsCDCI = true;
         p.mHorizontalSubsampling = Optional(cdci->horizontalSubsampling());
         p.mVerticalSubsampling = Optional(cdci->verticalSubsampling());
+        p.mComponentDepth = Optional(cdci->componentDepth());
     }
+    p.mIsRGBA = dynamic_cast<const Structural::RGBAEssenceDescriptor*>(&d) != nullptr;
     if (const auto* mpeg = dynamic_cast<const Structural::MPEG2VideoDescriptor*>(&d)) {
         p.mIsMPEG2Video = true;
         p.mBitRate = Optional(mpeg->bitRate());

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "hostsdk/PixelFormats.h"
+
 namespace Vexilo {
 
 // The host uses two byte orders for four-character codes. Pixel-format and
@@ -20,9 +22,12 @@ constexpr std::uint32_t CodecTag(const char (&text)[5])
            std::uint32_t(std::uint8_t(text[2])) << 8 | std::uint32_t(std::uint8_t(text[3]));
 }
 
-// The four characters of a code, for traces and tests.
+// The four characters of a code, for traces and tests. A host picture format
+// is named by its row of the host's table, as its value is not its characters.
 inline std::string PixelFormatText(std::uint32_t code)
 {
+    if (const hostsdk::PixelFormatRow* row = hostsdk::FindPixelFormat(code))
+        return row->name;
     return {char(code & 0xff), char(code >> 8 & 0xff), char(code >> 16 & 0xff), char(code >> 24)};
 }
 

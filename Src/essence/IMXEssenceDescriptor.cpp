@@ -8,6 +8,7 @@
 #include "essence/IEssenceDescriptorSupport.h"
 #include "essence/MySliceSource.h"
 #include "essence/PictureAnalysis.h"
+#include "hostsdk/PixelFormats.h"
 
 namespace Vexilo {
 
@@ -51,7 +52,7 @@ bool IMXEssenceDescriptor::Analyze()
 
     mImageInfo.SetCodecSubtype(CodecTag("MPEG"));
     mCodecTag = CodecTag("mp2i");
-    mPixelFormat = PixelFormatCode("yuy2");
+    mPixelFormat = hostsdk::PixelFormat("yuy2");
     ApplyDisplayHeight();
     NarrowToStoredWidth();
 

@@ -1,6 +1,7 @@
 #include "essence/MPEG2_420EssenceDescriptor.h"
 
 #include "essence/PictureAnalysis.h"
+#include "hostsdk/PixelFormats.h"
 
 namespace Vexilo {
 
@@ -48,12 +49,13 @@ bool MPEG2_420EssenceDescriptor::Analyze()
     AddCompressedStreamFormats(*this, PixelFormatCode("@M40"));
 
     const PictureFields& p = mInfo.mPicture;
-    mPixelFormat = p.mFrameLayout == kSeparateFields ? PixelFormatCode("yv17") : PixelFormatCode("yvi7");
+    mPixelFormat = p.mFrameLayout == kSeparateFields ? hostsdk::PixelFormat("yv17") : hostsdk::PixelFormat("yvi7");
     if (p.mIsMPEG2Video) {
         if (p.mBitRate)
             mBitRate = *p.mBitRate;
         if (p.mCodedContentType)
-            mPixelFormat = *p.mCodedContentType == kInterlacedContent ? PixelFormatCode("yvi7") : PixelFormatCode("yv17");
+            mPixelFormat = *p.mCodedContentType == kInterlacedContent ? hostsdk::PixelFormat("yvi7")
+                                                                     : hostsdk::PixelFormat("yv17");
     }
     AppendLabelText(ParsedLabels<kLabels>());
     return true;

@@ -1,6 +1,7 @@
 #include "essence/MPEG2_422EssenceDescriptor.h"
 
 #include "essence/PictureAnalysis.h"
+#include "hostsdk/PixelFormats.h"
 
 namespace Vexilo {
 
@@ -95,7 +96,7 @@ bool MPEG2_422EssenceDescriptor::Analyze()
     const PictureFields& p = mInfo.mPicture;
     const std::int32_t height = mImageInfo.Height();
     const std::uint8_t signalStandard = SignalStandard(p, height);
-    mPixelFormat = height <= 576 ? PixelFormatCode("yuy2") : PixelFormatCode("yuy3");
+    mPixelFormat = height <= 576 ? hostsdk::PixelFormat("yuy2") : hostsdk::PixelFormat("yuy3");
     if (p.mIsMPEG2Video && p.mBitRate)
         mBitRate = *p.mBitRate;
 

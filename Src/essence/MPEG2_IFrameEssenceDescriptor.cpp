@@ -3,6 +3,7 @@
 #include "brellcore/localization/Localizer.h"
 #include "essence/DecimalText.h"
 #include "essence/PictureAnalysis.h"
+#include "hostsdk/PixelFormats.h"
 
 namespace Vexilo {
 
@@ -28,7 +29,7 @@ bool MPEG2_IFrameEssenceDescriptor::Analyze()
     AnalyzePictureDescriptor(*this);
     mImageInfo.SetCodecSubtype(CodecTag("MPEG"));
     mCodecTag = CodecTag("mp2i");
-    mPixelFormat = PixelFormatCode("yuy3");
+    mPixelFormat = hostsdk::PixelFormat("yuy3");
     AppendAnalysisText("$$$/Mirelan/Importers/Vexilo/AnalysisCodecTypekMPHL422_IFRAME=MPEG-2 High Level Intra-Frame^n");
 
     const PictureFields& p = mInfo.mPicture;

@@ -19,54 +19,16 @@ protected:
     using EssenceDescriptor::EssenceDescriptor;
 };
 
-class DNxEssenceDescriptor : public PendingEssenceDescriptor {
-public:
-    DNxEssenceDescriptor();
-    const char* KindName() const override { return "DNxEssenceDescriptor"; }
-};
-
 class J2KEssenceDescriptor : public PendingEssenceDescriptor {
 public:
     J2KEssenceDescriptor();
     const char* KindName() const override { return "J2KEssenceDescriptor"; }
 };
 
-class AVCIEssenceDescriptor : public PendingEssenceDescriptor {
-public:
-    AVCIEssenceDescriptor();
-    const char* KindName() const override { return "AVCIEssenceDescriptor"; }
-};
-
-class AVCLongGopEssenceDescriptor : public PendingEssenceDescriptor {
-public:
-    AVCLongGopEssenceDescriptor();
-    const char* KindName() const override { return "AVCLongGopEssenceDescriptor"; }
-};
-
 class DVEssenceDescriptor : public PendingEssenceDescriptor {
 public:
     DVEssenceDescriptor();
     const char* KindName() const override { return "DVEssenceDescriptor"; }
-};
-
-class MPEG4_SimpleEssenceDescriptor : public PendingEssenceDescriptor {
-public:
-    MPEG4_SimpleEssenceDescriptor();
-    const char* KindName() const override { return "MPEG4_SimpleEssenceDescriptor"; }
-};
-
-class MPEG4StudioProfile_EssenceDescriptor : public PendingEssenceDescriptor {
-public:
-    MPEG4StudioProfile_EssenceDescriptor();
-    const char* KindName() const override { return "MPEG4StudioProfile_EssenceDescriptor"; }
-};
-
-// Takes any label when the debug flag "VexiloEatsEverything" is "true".
-class OmnivorousEssenceDescriptor : public PendingEssenceDescriptor {
-public:
-    OmnivorousEssenceDescriptor();
-    bool IsSupported(const MXF::SDK::Types::UniversalLabel& label) const override;
-    const char* KindName() const override { return "OmnivorousEssenceDescriptor"; }
 };
 
 }  // namespace Vexilo

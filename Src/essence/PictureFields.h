@@ -24,8 +24,13 @@ struct PictureFields {
     std::optional<std::uint8_t> mSignalStandard;
 
     // CDCI descriptors.
+    bool mIsCDCI = false;
     std::optional<std::uint32_t> mHorizontalSubsampling;
     std::optional<std::uint32_t> mVerticalSubsampling;
+    std::optional<std::uint32_t> mComponentDepth;
+
+    // RGBA descriptors.
+    bool mIsRGBA = false;
 
     // MPEG-2 video descriptors.
     bool mIsMPEG2Video = false;

@@ -204,6 +204,7 @@ void MediaFileDescriptor::DropFileObjectsLocked()
     // The frame readers read through the reader and point into the header
     // metadata: they go first.
     DropFrameReadersLocked();
+    DropAudioReadersLocked();
     mReader.reset();
     mDataSource.reset();
     mAsyncFileReader.reset();

@@ -30,8 +30,8 @@ class AsyncFileReader;
 
 namespace Vexilo {
 
-class CompleteFrameWalk;
 class EssenceDescriptor;
+class CompleteFrameWalk;
 class IndexTable;
 
 // Answers of the frame operations of a media file.
@@ -146,10 +146,6 @@ public:
     TimecodeRecord GetTimecodeRecord() const;
     void SetTimecodeRecord(const TimecodeRecord& record);
 
-    // The count of complete frames of a file without a usable index, kept so that
-    // the next count goes on where the last one stopped.
-    std::shared_ptr<CompleteFrameWalk> GetFrameWalk() const;
-    void SetFrameWalk(std::shared_ptr<CompleteFrameWalk> walk);
     // Frame location and frame reads (MediaFileDescriptorFrames.cpp). Clip frames
     // count from the start of the clip; frames "within the file" count from the
     // file's first edit unit (the clip frame less the descriptor's start frame).
@@ -205,6 +201,26 @@ public:
     // segments that the library cannot read.
     bool CanUseIndexTable();
 
+    // Audio reads (MediaFileDescriptorAudio.cpp), by sample position within the
+    // file, in the file's own sample format: every audio track of the file's audio
+    // description, interleaved in row order. Answers 0, -1 when the file has no
+    // readable audio, -4 when the read failed; samples read is the smallest count
+    // the tracks delivered, never more than asked for.
+    std::int32_t ReadAudio(std::uint64_t unused, std::int64_t position, std::uint32_t count, std::uint8_t* buffer,
+                           std::int32_t& samplesRead);
+    // The edit unit that holds a sample position and the position's offset in it
+    // (through the five-edit-unit cadence when the description has one). Always 0.
+    std::int32_t GetAudioSamplePosition(std::int64_t position, std::int64_t& editUnit, std::int64_t& offset);
+    // Reads count samples from an offset into an edit unit; the output holds count
+    // frames of the file's bytes per frame. Under the lock.
+    std::int32_t ReadSDKAudio(std::int64_t editUnit, std::int64_t offset, std::uint32_t count, std::uint8_t* buffer,
+                              std::int32_t& samplesRead);
+    // The element reader of a track row of the audio description: the plug-in's own
+    // reader (one for every row, told the row's sound element) or the library's
+    // reader of that row's track. Null when the track cannot be read. Use it only
+    // under the lock.
+    MXF::SDK::MXFIO::ElementReader* GetAudioElementReader(std::int32_t row);
+
     // The descriptor's recursive lock, for callers that make several reads as one
     // (a GOP read); and the GOP lock with the two containers it guards: frames
     // being read or decoded, and the gates of synchronous readers waiting for one.
@@ -220,6 +236,22 @@ public:
     // whose own decode files nothing for the frame (it was in the cache
     // already), so that no gate is left waiting for a decode that never comes.
     void ReleaseWaitingGate(std::int64_t frame);
+    // The count of complete frames of a file without a usable index, kept so that
+    // the next count goes on where the last one stopped.
+    std::shared_ptr<CompleteFrameWalk> GetFrameWalk() const;
+    void SetFrameWalk(std::shared_ptr<CompleteFrameWalk> walk);
+
+    // One decoded frame of long-GOP essence for a synchronous caller: the first
+    // caller of a frame decodes its GOP, later callers wait (2000 ms at most) for
+    // the decoder that has the frame. The host frame buffer from the frame cache,
+    // which the caller owns, or null when the frame is not in the cache
+    // afterwards. Defined with the GOP decoder.
+    void* DecodeGOPForFrame(std::int32_t frame, const std::uint32_t* size, std::uint32_t cacheImporterID,
+                            const std::shared_ptr<MediaFileDescriptor>& self,
+                            const std::shared_ptr<EssenceDescriptor>& essenceDescriptor);
+    // Waits at a gate: 0 when it let the caller through within the timeout,
+    // 0x200f0002 otherwise.
+    static std::uint32_t PassThroughGate(brellcore::threads::Gate& gate, int milliseconds);
 
     // The read buffer size from "Vexilo.ReadBlockSizeinKB": a multiple of 64 KiB,
     // at least 64 KiB and never more than a data source accepts.
@@ -246,6 +278,15 @@ private:
     std::unique_ptr<MXF::SDK::MXFIO::ElementReader> MakeVideoElementReaderLocked(VideoReaderKind kind);
     void DropFrameReadersLocked();
     SharedPartitionMetadata FrameReadersMetadataLocked();
+    // The audio reads' own steps (MediaFileDescriptorAudio.cpp).
+    std::uint32_t ReadAudioDataIntoBuffer(MXF::SDK::MXFIO::ElementReader* reader, std::uint32_t count,
+                                          std::uint32_t frameBytes, std::int64_t offset, std::uint8_t* out,
+                                          std::int32_t row);
+    std::uint32_t ReadMultiChannelAES3Audio(MXF::SDK::MXFIO::ElementReader* reader, std::uint32_t count,
+                                            std::uint32_t channels, std::int64_t offset, std::uint8_t* out);
+    std::uint32_t ReadMultiChannelALawAudio(MXF::SDK::MXFIO::ElementReader* reader, std::uint32_t count,
+                                            std::uint32_t channels, std::int64_t offset, std::uint8_t* out);
+    void DropAudioReadersLocked();
 
     const std::u16string mPath;
     ReaderPtr mReader;
@@ -272,7 +313,6 @@ private:
     std::atomic<bool> mComplete{false};
     std::atomic<std::uint32_t> mCBRBytesPerEditUnit{0};
     std::atomic<bool> mFailSafeMode{false};
-    std::shared_ptr<CompleteFrameWalk> mFrameWalk;
     // The frame readers, made on first use and dropped by CloseFile; guarded by
     // the lock. The header metadata they point into is held with them.
     SharedPartitionMetadata mFrameReadersMetadata;
@@ -280,6 +320,25 @@ private:
     std::unique_ptr<MXF::SDK::MXFIO::ElementReader> mVideoElementReader;
     VideoReaderKind mVideoElementReaderKind = VideoReaderKind::kNone;
     std::map<std::uint32_t, std::shared_ptr<MXF::SDK::MXFIO::ContentStorageReader>> mContentStorageReaders;
+    std::shared_ptr<CompleteFrameWalk> mFrameWalk;
+    // The audio element readers, made on first use and dropped by CloseFile;
+    // guarded by the lock: the plug-in's own reader serves every row, the library's
+    // readers are one per row. The header metadata they point into is held with them.
+    SharedPartitionMetadata mAudioReadersMetadata;
+    enum class AudioReaderKind { kNone, kIndexBased, kClipWrapped, kCamera };
+    struct TrackAudioReader {
+        std::uint32_t mContainerIndex = 0;
+        std::uint32_t mTrackIndex = 0;
+        std::unique_ptr<MXF::SDK::MXFIO::ElementReader> mReader;
+    };
+    AudioReaderKind mAudioElementReaderKind = AudioReaderKind::kNone;
+    // Set while edit units the index does not reach are read by the library's readers.
+    bool mAudioLibraryReadersOnly = false;
+    std::unique_ptr<MXF::SDK::MXFIO::ElementReader> mAudioElementReader;
+    std::vector<TrackAudioReader> mTrackAudioReaders;
+    // Scratch of the audio reads (one track's samples, raw AES3 or A-law bytes).
+    std::vector<std::uint8_t> mAudioTrackScratch;
+    std::vector<std::uint8_t> mAudioCodedScratch;
 };
 
 using MediaFileDescriptorPtr = std::shared_ptr<MediaFileDescriptor>;

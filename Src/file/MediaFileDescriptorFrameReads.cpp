@@ -132,6 +132,7 @@ std::int32_t MediaFileDescriptor::ReadCompressedFrame(std::int64_t frame, std::v
         try {
             buffer.resize(static_cast<std::size_t>(length));
         } catch (const std::bad_alloc&) {
+            // No memory for the frame: the host's buffer could not be made either.
             buffer.clear();
             return kFrameBufferFailed;
         }
@@ -219,6 +220,7 @@ std::int32_t MediaFileDescriptor::GetDuration(std::int64_t& duration)
             return kFrameFound;
         }
     } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // A file that cannot be measured has no known duration.
     }
     duration = -1;
     return kFrameReadFailed;

@@ -183,6 +183,7 @@ struct AudioState {
     PartitionMetadataPtr mMetadata{};
     const Structural::Preface* mPreface = nullptr;
     std::uint32_t mChannels = 0;  // of the tracks taken so far
+    AudioInfo mDeclared{};         // the first accepted track as its descriptor gives it
 };
 
 // One essence track of the file while its steps describe it; a step that finds
@@ -273,6 +274,14 @@ InfoOutcome ReadLength(AudioState& s, SoundTrack& t)
 InfoOutcome TakeTrack(AudioState& s, SoundTrack& t)
 {
     AudioInfo& x = t.mInfo;
+    // Tracks agree by what they declare; only an accepted track is located in
+    // the file.
+    if (s.mChannels == 0) {
+        s.mInfo = x;
+        s.mDeclared = x;
+    } else if (!SameRateAndLayout(x, s.mDeclared)) {
+        return InfoOutcome::kSuccess;
+    }
     AudioTrackRow row;
     row.mContainerIndex = t.mContainerIndex;
     row.mTrackIndex = t.mTrackIndex;
@@ -280,15 +289,12 @@ InfoOutcome TakeTrack(AudioState& s, SoundTrack& t)
     row.mChannelCount = x.mChannelCount;
     if (x.mEditRateNumerator == x.mSampleRate && x.mEditRateDenominator == 1) {
         // The clip holds the whole track: fewer samples in it than
-        // declared means the rest is not written yet.
+        // declared means the rest is not written yet; the clip then holds
+        // the samples of its shortest track.
         const std::int64_t present = LocateClipWrappedSound(*s.mFile, x, t.mCoding, x.mChannelCount, row);
-        if (present >= 0 && present < x.mSampleCount)
-            x.mSampleCount = present;
+        if (present >= 0 && present < s.mInfo.mSampleCount)
+            s.mInfo.mSampleCount = present;
     }
-    if (s.mChannels == 0)
-        s.mInfo = x;
-    else if (!SameRateAndLayout(x, s.mInfo))
-        return InfoOutcome::kSuccess;
     s.mInfo.mTracks.push_back(row);
     s.mChannels += x.mChannelCount;
     return InfoOutcome::kSuccess;
@@ -404,8 +410,10 @@ void MeasureAudioCadence(const MediaFileDescriptorPtr& file, const std::shared_p
         info.mSampleCadence.push_back(cumulative);
         MXF::SDK::MXFIO::ElementRecord record;
         if (reader && reader->nextEditUnit(0, record) && record.packet)
+            // The element is the first track's: its own channels make a sample,
+            // whatever the other tracks hold.
             cumulative += CadenceSamples(record.packet->length(), essence->HasD10Audio(), info.mBitsPerSample,
-                                         info.mChannelCount, info.mTracks.size());
+                                         info.mTracks.front().mChannelCount, 1);
     }
 }
 

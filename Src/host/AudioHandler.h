@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace Vexilo {
@@ -42,12 +43,20 @@ public:
     };
     // Answer of SetSampleFormat for a class and size it has no type for.
     static constexpr std::uint32_t kNoSampleType = 14;
-    // Block start after SetBlockBytes: no block is current yet.
-    static constexpr std::int64_t kNoBlockStart = 0x7FFFFFFF;
+    // Block start after SetBlockBytes: no block is current yet. It lies before
+    // every position a clip has, so no position is taken for one in the block.
+    static constexpr std::int64_t kNoBlockStart = std::numeric_limits<std::int64_t>::min();
+    // Answer of TransferToAudioBuffer when the reader has no more frames.
+    static constexpr std::int32_t kNoMoreData = 38;
+    // The host's access to a cached buffer's samples.
+    static constexpr std::int32_t kReadAccess = 0;
+    static constexpr std::int32_t kReadWriteAccess = 2;
     static constexpr std::size_t kCacheIdentityBytes = 37;
     using CacheIdentity = std::array<char, kCacheIdentityBytes>;
 
     AudioHandler() = default;
+    // Gives the host its cached buffer back.
+    ~AudioHandler();
     AudioHandler(const AudioHandler&) = delete;
     AudioHandler& operator=(const AudioHandler&) = delete;
 
@@ -64,6 +73,38 @@ public:
     void EnableHostCache(const void* vrastSuite, const void* vrastCreatorSuite, const void* vrastCacheSuite,
                          const CacheIdentity& identity, std::int32_t tag);
     void SetPositionMode(std::uint32_t mode) { mPositionMode = mode; }
+
+    // The blocks (AudioHandlerBlocks.cpp).
+
+    // Copies what the current block holds of a request into the host's channel
+    // buffers from frames written on, and moves position, frames left and frames
+    // written on by what it copied.
+    void TransferFromAudioBuffer(float* const* channels, std::int64_t& position, std::uint32_t& framesLeft,
+                                 std::uint32_t& framesWritten);
+    // Makes the block that starts at position current: from the host cache, or
+    // read through the reader and normalised. 0, kNoMoreData, or the reader's code.
+    std::int32_t TransferToAudioBuffer(std::int64_t position, Vexilo* importer);
+    // The host-cache key of the block that starts at position: 36 characters and a NUL.
+    CacheIdentity MakeCacheKey(std::int64_t position) const;
+    // Whether the host cache holds the full block that starts at position; it is
+    // then the current block.
+    bool LookupCachedBlock(std::int64_t position);
+    // Drops the current block's samples and makes room for new ones.
+    void PrepareBlock();
+    // Files the current block in the host cache when it is full.
+    void StoreBlock();
+    bool IsCacheUsable() const;
+    // The current block's normalised samples, interleaved by block channels.
+    float* BlockData(std::int32_t access);
+    // Gives the cached buffer back to the host.
+    void ReleaseCachedBuffer();
+    // The position a request starts at, by the position mode; may be the current
+    // position, which is -1 when there is nothing to continue.
+    std::int64_t ResolvePosition(std::int64_t requested);
+    // The frames of a request that the clip still holds from position on; sets
+    // reachesEnd when the request runs to the clip's end or beyond.
+    std::uint32_t CutToClipEnd(std::int64_t position, std::uint32_t frames, bool& reachesEnd) const;
+    void SetCurrentPosition(std::int64_t position) { mCurrentPosition = position; }
 
     std::int64_t TotalFrames() const { return mTotalFrames; }
     std::uint32_t BlockChannels() const { return mBlockChannels; }

@@ -179,7 +179,8 @@ void TraceReportedFacts(const TimecodeRecord& timecode, const std::u16string& de
 
 // False, leaving the handler as it was, when the clip's sample block would
 // exceed what any real clip needs.
-bool ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint32_t bytesPerSample)
+bool ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint32_t bytesPerSample,
+                           AudioReaderFunction reader, bool growing)
 {
     const std::uint32_t channels = ReadField<std::uint32_t>(record, Record::kAudioChannels);
     const std::uint64_t blockBytes = std::uint64_t(channels) * bytesPerSample * kBlockFrames;
@@ -190,7 +191,7 @@ bool ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint3
     handler.SetDuration(ReadField<std::int64_t>(record, Record::kAudioSampleCount));
     handler.SetBytesPerSample(bytesPerSample);
     handler.SetBlockBytes(static_cast<std::uint32_t>(blockBytes));
-    handler.SetReader(nullptr);
+    handler.SetReader(reader);
     const std::uint32_t sampleType = ReadField<std::uint32_t>(record, Record::kAudioSampleType);
     bool bigEndian = false;
     for (std::uint32_t type : kBigEndianSampleTypes)
@@ -199,10 +200,15 @@ bool ConfigureAudioHandler(AudioHandler& handler, const void* record, std::uint3
 
     // The host's cache keys normalised blocks by this identity. Until the host's
     // media cache can name the file, every clip gets an identity of its own, so
-    // no clip is ever served another's audio.
-    AudioHandler::CacheIdentity identity{};
-    const std::string text = brellcore::utility::Guid::CreateUnique().AsUTF8String();
-    text.copy(identity.data(), identity.size() - 1);
+    // no clip is ever served another's audio; the clip keeps it through later
+    // requests, so that the blocks it filed are found again. A file still being
+    // written gets a new one each time.
+    AudioHandler::CacheIdentity identity = handler.GetCacheIdentity();
+    if (!handler.IsCacheEnabled() || identity[0] == '\0' || growing) {
+        identity = AudioHandler::CacheIdentity{};
+        const std::string text = brellcore::utility::Guid::CreateUnique().AsUTF8String();
+        text.copy(identity.data(), identity.size() - 1);
+    }
     handler.EnableHostCache(AcquireVrastSuite(),
                             GetSuite(hostsdk::kVrastCreatorSuite, hostsdk::kVrastCreatorSuiteVersion),
                             GetSuite(hostsdk::kVrastCacheSuite, hostsdk::kVrastCacheSuiteVersion), identity,
@@ -224,6 +230,9 @@ struct ClipInfoState {
     VideoInfo mVideo{};
     TimecodeRecord mTimecode{};
     ClipTiming mTiming{};
+    // Whether the video gave the clip its name; the audio's name is written only
+    // when it did not. The record's own field is not read for this: it holds
+    // whatever the host left there until the plug-in writes it.
     bool mClipNameWritten = false;
     std::uint32_t mBytesPerSample = 0;
     bool mHasVideo = false;  // as the record reports them
@@ -367,7 +376,8 @@ InfoOutcome ReportAudioTotals(ClipInfoState& s)
 InfoOutcome SetUpAudioHandler(ClipInfoState& s)
 {
     if (s.mHasAudio && s.mRequest.mAudioHandler &&
-        !ConfigureAudioHandler(*s.mRequest.mAudioHandler, s.mRecord, s.mBytesPerSample))
+        !ConfigureAudioHandler(*s.mRequest.mAudioHandler, s.mRecord, s.mBytesPerSample, s.mRequest.mAudioReader,
+                               s.mPrimary->IsGrowing()))
         return InfoOutcome::kAudioBlockTooLarge;
     return InfoOutcome::kSuccess;
 }
@@ -404,6 +414,9 @@ InfoOutcome SettleSpannedDuration(ClipInfoState& s)
 }
 
 // A clip without a footer, or whose length is not known, is measured now.
+// Only a clip with video: without it there is no frame rate to measure with
+// (the estimate from the file size answers 0 for it, and a length counted in
+// the sound's edit units is no frame count).
 InfoOutcome MeasureOpenEndedDuration(ClipInfoState& s)
 {
     MediaFileDescriptor& primary = *s.mPrimary;

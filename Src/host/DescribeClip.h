@@ -17,6 +17,7 @@ struct ClipInfoRequest {
     AudioHandler* mAudioHandler;  // null: the audio handler is not configured
     std::uint64_t mFileReference;
     IEssenceDescriptorSupport* mSupport;
+    AudioReaderFunction mAudioReader = nullptr;  // what the audio handler reads through
 };
 
 // Describes the opened clip into the host's file-information record: video,

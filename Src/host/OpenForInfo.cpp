@@ -28,11 +28,12 @@ bool IsSpeculativeIndexing(std::uint32_t editRateNumerator, std::uint32_t editRa
 {
     float hours = 0.0f;
     if (editRateNumerator != 0) {
-        // The seconds-per-hour product is taken in 64 bits: odd rates with large
-        // numerators would wrap a 32-bit one and flip the decision.
-        const std::int64_t units = static_cast<std::int64_t>(editRateDenominator) * duration;
-        const std::int64_t perHour = static_cast<std::int64_t>(editRateNumerator) * kSecondsPerHour;
-        hours = static_cast<float>(units) / static_cast<float>(perHour);
+        // The products are taken in floating point: a duration from the file times
+        // a 1001 denominator passes 64 bits, and a large numerator times the
+        // seconds of an hour passes 32, either of which would flip the decision.
+        const double units = static_cast<double>(editRateDenominator) * static_cast<double>(duration);
+        const double perHour = static_cast<double>(editRateNumerator) * kSecondsPerHour;
+        hours = static_cast<float>(units / perHour);
     }
     return hours > thresholdHours || growing;
 }

@@ -19,6 +19,7 @@
 #include "host/HandlerSteps.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/LegacySuite.h"
+#include "hostsdk/PixelFormats.h"
 #include "hostsdk/Records.h"
 #include "hostsdk/SuiteNames.h"
 #include "index/IndexTable.h"
@@ -133,7 +134,7 @@ InfoOutcome DescribePicture(OpenState& s)
     video.mRawFrameIndex = essence.mRawFrameIndex;
     video.mPixelAspectNumerator = static_cast<std::uint32_t>(image.PixelAspectNumerator());
     video.mPixelAspectDenominator = static_cast<std::uint32_t>(image.PixelAspectDenominator());
-    if (essence.mPixelFormat == PixelFormatCode("bgra") || essence.mPixelFormat == PixelFormatCode("BGra")) {
+    if (essence.mPixelFormat == hostsdk::PixelFormat("bgra") || essence.mPixelFormat == hostsdk::PixelFormat("BGra")) {
         hostsdk::WriteField<std::uint8_t>(s.mRecord, kNativeFormatFlag, 1);
         hostsdk::WriteField<std::uint8_t>(s.mRecord, kNativeFormatClear, 0);
     }

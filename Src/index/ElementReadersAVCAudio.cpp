@@ -8,6 +8,7 @@
 #include "MXF/SDK/MXFIO/Partition.h"
 #include "MXF/SDK/Metadata/Structural/Structural.h"
 #include "MXF/SDK/Packs/RandomIndexPack.h"
+#include "MXF/SDK/Types/LabelMatch.h"
 #include "file/mxf/MXFHelpers.h"
 
 namespace Vexilo {

@@ -1,7 +1,5 @@
 #include "index/ElementReadersClipWrapped.h"
 
-#include <algorithm>
-
 #include <memory>
 #include <utility>
 
@@ -110,31 +108,31 @@ bool CustomClipWrappedElementReader::LayoutHolds()
 {
     if (!mPartition || mEditUnitSize == 0)
         return false;
-    // The second edit unit, when the file has one, must lie where the layout
-    // puts it.
-    mPartition->rewind();
+    // The second edit unit follows the first by construction; the next ones,
+    // when the file has them, must lie where the layout puts them.
     const std::uint64_t extra = mLongerFirstEditUnit ? kFirstEditUnitExtra : 0;
-    const std::uint64_t second = mFirstElementOffset + mEditUnitSize + extra;
-    if (!GotoBodyPosition(second))
-        return true;
-    std::unique_ptr<MXF::SDK::KLV::Packet> packet = mPartition->nextBodyKLV(1);
+    bool holds = true;
+    for (std::uint64_t unit = 2; unit <= kLayoutCheckUnits && holds; ++unit) {
+        mPartition->rewind();
+        const std::uint64_t start = mFirstElementOffset + mEditUnitSize * unit + extra;
+        if (!GotoBodyPosition(start))
+            break;
+        // Where the file ends, or a KLV header no longer fits, there is nothing
+        // more to look at; anywhere else a KLV must begin.
+        constexpr std::uint64_t kSmallestKLV = 17;
+        if (mReader->source().remaining() < kSmallestKLV)
+            break;
+        std::unique_ptr<MXF::SDK::KLV::Packet> packet;
+        try {
+            packet = mPartition->nextBodyKLV(1);
+        } catch (const MXF::SDK::Exceptions::BaseException&) {
+            // Bytes that do not read as a KLV: the layout does not hold there.
+        }
+        holds = packet && packet->keyAbsoluteOffset() == mPartition->bodyAbsoluteOffset() + start &&
+                packet->key() == mFirstKey;
+    }
     mPartition->rewind();
-    if (!packet)
-        return !NoKeyAt(mPartition->bodyAbsoluteOffset() + second);
-    return packet->keyAbsoluteOffset() == mPartition->bodyAbsoluteOffset() + second && packet->key() == mFirstKey;
-}
-
-bool CustomClipWrappedElementReader::NoKeyAt(std::uint64_t offset) const
-{
-    // Nothing read there: either the file ends inside the KLV (a file still being
-    // written, where the layout may well hold) or the bytes there begin no KLV,
-    // and then the layout does not.
-    static const std::uint8_t kPrefix[4] = {0x06, 0x0e, 0x2b, 0x34};
-    MXF::SDK::DataIO::RandomAccessDataSource& source = mReader->source();
-    std::uint8_t bytes[4] = {};
-    if (source.seek(offset) != offset || source.read(bytes, sizeof bytes) != sizeof bytes)
-        return false;
-    return !std::equal(kPrefix, kPrefix + 4, bytes);
+    return holds;
 }
 
 bool CustomClipWrappedElementReader::GotoBodyPosition(std::uint64_t position)

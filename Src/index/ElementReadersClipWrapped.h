@@ -16,6 +16,8 @@ public:
     static constexpr std::uint64_t kFirstEditUnitExtra = 512;
     // Value bytes kept in memory while the layout is measured.
     static constexpr std::uint64_t kMeasureValueLimit = 65536;
+    // Edit units looked at to tell whether the essence keeps the layout.
+    static constexpr std::uint64_t kLayoutCheckUnits = 4;
 
     // essenceBodySID: the body SID of the file's essence, where the header
     // partition holds none (0 when it is not known).
@@ -26,15 +28,13 @@ public:
     std::uint64_t SoundElementStride() const { return mSoundElementStride; }
     bool HasLongerFirstEditUnit() const { return mLongerFirstEditUnit; }
     bool HasLayout() const { return mPartition != nullptr; }
-    // Whether the essence follows the measured layout as far as its second edit
-    // unit: false for essence whose edit units differ in size.
+    // Whether the essence follows the measured layout over its first few edit
+    // units: false for essence whose edit units differ in size.
     bool LayoutHolds();
 
 protected:
     // Seeks the partition's body to a position counted from its first byte.
     bool GotoBodyPosition(std::uint64_t position);
-    // True when the bytes at a file offset are there and begin no KLV key.
-    bool NoKeyAt(std::uint64_t offset) const;
 
     std::uint64_t mEditUnitSize = 0;
     std::uint64_t mSoundElementOffset = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -204,8 +205,7 @@ private:
     std::int64_t IndexEssenceLocked(CustomReader& reader);
     bool MayHoldUnindexedEssence(CustomReader& reader, const Segment* last);
     std::unique_ptr<Packet> FindElementPacket(CustomReader& reader, std::int64_t p, bool rewind,
-                                              bool (*wanted)(const MXF::SDK::Types::UniversalLabel&, std::uint32_t),
-                                              std::uint32_t elementNumber);
+                                              const std::function<bool(const MXF::SDK::Types::UniversalLabel&)>& wanted);
 
     // Members in the order of the table's data model.
     std::shared_ptr<LibraryTable> mTable;

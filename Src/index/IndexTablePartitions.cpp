@@ -194,7 +194,7 @@ IndexTable::Partition* IndexTable::FindPartitionAfterOffset(CustomReader& reader
 
 std::unique_ptr<IndexTable::Packet> IndexTable::FindElementPacket(
     CustomReader& reader, std::int64_t p, bool rewind,
-    bool (*wanted)(const MXF::SDK::Types::UniversalLabel&, std::uint32_t), std::uint32_t elementNumber)
+    const std::function<bool(const MXF::SDK::Types::UniversalLabel&)>& wanted)
 {
     const Segment* segment = FindSegment(p);
     if (!segment)
@@ -221,7 +221,7 @@ std::unique_ptr<IndexTable::Packet> IndexTable::FindElementPacket(
         auto klv = partition->nextBodyKLV();
         if (!klv || klv->keyAbsoluteOffset() >= limit)
             return nullptr;
-        if (wanted(klv->key(), elementNumber))
+        if (wanted(klv->key()))
             return klv;
     }
 }
@@ -236,22 +236,21 @@ std::unique_ptr<IndexTable::Packet> IndexTable::GetVideoPacket(CustomReader& rea
     const IndexEntryFields entry = SegmentEntry(*segment, p);
     flags = entry.flags;
     keyFrameDistance = static_cast<std::uint32_t>(entry.keyFrameOffset < 0 ? -entry.keyFrameOffset : entry.keyFrameOffset);
-    return FindElementPacket(
-        reader, p, false, [](const MXF::SDK::Types::UniversalLabel& key, std::uint32_t) { return IsPictureElementKey(key); },
-        0);
+    return FindElementPacket(reader, p, false,
+                             [](const MXF::SDK::Types::UniversalLabel& key) { return IsPictureElementKey(key); });
 }
 
 std::unique_ptr<IndexTable::Packet> IndexTable::GetAudioPacket(CustomReader& reader, std::int64_t p,
                                                                std::uint32_t elementNumber)
 {
     VEXILO_INDEX_PROFILE("Vexilo::IndexTable::GetAudioPacket");
-    return FindElementPacket(
-        reader, p, true,
-        [](const MXF::SDK::Types::UniversalLabel& key, std::uint32_t number) {
-            return IsSoundElementKey(key) &&
-                   MXF::SDK::GenericContainer::readElementKey(key).elementNumber == number;
-        },
-        elementNumber);
+    // Writers number the sound elements of a content package from 0 or from 1:
+    // the element number is the place of the element's number among them.
+    SoundElementTracker tracker;
+    return FindElementPacket(reader, p, true, [&tracker, elementNumber](const MXF::SDK::Types::UniversalLabel& key) {
+        const int track = tracker.Observe(key);
+        return track >= 0 && static_cast<std::uint32_t>(track) == elementNumber;
+    });
 }
 
 }  // namespace Vexilo

@@ -70,6 +70,7 @@ bool ReadMPEG2PictureHeaders(MXF::SDK::KLV::Packet& packet, MPEG2PictureHeaders&
         value.setPosition(0);
         return ParseMPEG2PictureHeaders(bytes.data(), static_cast<std::size_t>(read), headers);
     } catch (const MXF::SDK::Exceptions::BaseException&) {
+        // Bytes that cannot be read hold no picture header.
         value.setPosition(0);
         return false;
     }

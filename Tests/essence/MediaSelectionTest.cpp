@@ -7,6 +7,7 @@
 #include "FileSupport.h"
 #include "SelectionFixture.h"
 #include "essence/EssenceDescriptorSelection.h"
+#include "hostsdk/PixelFormats.h"
 #include "support/Command.h"
 #include "support/Reference.h"
 #include "support/TestMedia.h"
@@ -23,11 +24,14 @@ struct Selected {
     std::uint32_t mBodySID = 0;
 };
 
-std::unique_ptr<Selected> Select(const std::filesystem::path& path)
+// EDIT_UNIT_BYTE_COUNT stands for the constant edit-unit size of the file's
+// index table, which the walk of the file does not read.
+std::unique_ptr<Selected> Select(const std::filesystem::path& path, std::uint32_t editUnitByteCount = 0)
 {
     auto s = std::make_unique<Selected>();
     VexiloTest::MediaFile file(path);
     EssenceTest::FileSupport support(path);
+    support.mEditUnitByteCount = editUnitByteCount;
     std::vector<Vexilo::EssenceDescriptor::Pointer> prototypes;
     Vexilo::BuildEssenceDescriptorPrototypes(prototypes);
     Vexilo::SelectEssenceDescriptor(prototypes, s->mDescriptor, file.Metadata(), s->mHost.Image(), s->mBodySID,
@@ -158,13 +162,142 @@ TEST_F(MediaSelection, AgreesWithTheReferenceReadings)
     }
 }
 
-// Every other file of the folder: no descriptor of the MPEG-2 family (their
-// kinds come later, or they hold no picture), and nothing thrown.
+// What the AVC and DNx kinds report beyond the common fields.
+struct CodingExpected {
+    Expected common;
+    std::uint32_t codecTag;
+    std::uint32_t flags;
+    std::int32_t spsTableIndex;      // -1: none (or not AVC-Intra)
+    std::uint32_t compressionID;     // 0: not DNx
+    std::size_t headerBufferSize;    // 0: none
+    std::vector<std::uint32_t> streamCodes;  // every stream format's code, in order
+};
+
+constexpr std::uint32_t kAvcIntraStreams = Vexilo::PixelFormatCode("@AVC");
+
+const CodingExpected kAvci50{{"AVCIEssenceDescriptor", 1440, 1080, 1, {25, 1}, 1920, 1440, "avci", "v211", 56217600, 25,
+                              u"AVCI 50\nPanasonic bitstream format\n"},
+                             Vexilo::CodecTag("avci"), 0, 8, 0, 512, {kAvcIntraStreams}};
+const CodingExpected kAvci100(std::int64_t duration)
+{
+    return {{"AVCIEssenceDescriptor", 1920, 1080, 1, {25, 1}, 1, 1, "avci", "v211", 113766400, duration,
+             u"AVCI 100\nPanasonic bitstream format\n"},
+            Vexilo::CodecTag("avci"), 0, 17, 0, 512, {kAvcIntraStreams}};
+}
+// x264's plain intra coding: one slice a frame, so no camera family.
+const CodingExpected kUnconstrained(std::uint64_t bitRate)
+{
+    return {{"AVCIEssenceDescriptor", 320, 240, 0, {25, 1}, 320, 320, "avci", "v211", bitRate, 25,
+             u"AVC Unconstrained\n"},
+            Vexilo::CodecTag("avci"), Vexilo::kIndexedIntra, -1, 0, 0, {kAvcIntraStreams}};
+}
+const CodingExpected kDnx36{{"DNxEssenceDescriptor", 1920, 1080, 0, {25, 1}, 1, 1, "AVdn", "uyv7", 37683200, 25,
+                             u"Compression ID: DNxHD 1253\nEffective Video Bitrate: 38 Mbps\n"},
+                            Vexilo::CodecTag("dnhd"), 0, -1, 1253, 0,
+                            {Vexilo::PixelFormatCode("@DNH"), hostsdk::PixelFormat("uyv7"), hostsdk::PixelFormat("uyv7")}};
+
+// The AVC and DNx files of the shared media. ffmpeg labels its long-GOP H.264
+// with register version 0a (the register has 0d); the file is taken as the
+// High profile coding it is.
+const std::map<std::string, CodingExpected>& AvcAndDnxFiles()
+{
+    static const std::map<std::string, CodingExpected> files = {
+        {"avc/avc_intra50_1080i50.mxf", kAvci50},
+        {"avc/avc_intra100_1080i50.mxf", kAvci100(25)},
+        {"found/avc_intra100_1080_open_incomplete_header.mxf", kAvci100(1)},
+        {"avc/h264_high422_intra_10bit_320x240.mxf", kUnconstrained(1378400)},
+        {"avc/h264_hdr_pq_tagged_320x240.mxf", kUnconstrained(1379200)},
+        {"avc/h264_high_longgop_320x240.mxf",
+         {{"AVCLongGopEssenceDescriptor", 320, 240, 0, {25, 1}, 1, 1, "avl0", "v211", 0, 25,
+           u"H.264/MPEG-4 AVC Long GOP High Profile 4:2:0 Unconstrained Coding\n"},
+          Vexilo::CodecTag("avc "), Vexilo::kLongGOP, -1, 0, 0,
+          {Vexilo::PixelFormatCode("@MIX"), Vexilo::PixelFormatCode("@NFO"), Vexilo::PixelFormatCode("@AVG")}}},
+        {"variants/h264_longgop_open_header_unknown_durations.mxf",
+         {{"AVCLongGopEssenceDescriptor", 320, 240, 0, {25, 1}, 1, 1, "avl0", "v211", 0, -1,
+           u"H.264/MPEG-4 AVC Long GOP High Profile 4:2:0 Unconstrained Coding\n"},
+          Vexilo::CodecTag("avc "), Vexilo::kLongGOP, -1, 0, 0,
+          {Vexilo::PixelFormatCode("@MIX"), Vexilo::PixelFormatCode("@NFO"), Vexilo::PixelFormatCode("@AVG")}}},
+        {"dnx/dnxhd36_1080p25_op1a.mxf", kDnx36},
+        {"dnx/dnxhd36_1080p25_opatom.mxf", kDnx36},
+        {"dnx/dnxhr_lb_640x360.mxf",
+         {{"DNxEssenceDescriptor", 640, 360, 0, {25, 1}, 1, 1, "AVdh", "uyv7", 4096000, 25,
+           u"Compression ID: DNxHR LB\nEffective Video Bitrate: 4 Mbps\n"},
+          Vexilo::CodecTag("dnhd"), 0, -1, 1274, 0,
+          {Vexilo::PixelFormatCode("@DNH"), hostsdk::PixelFormat("uyv7"), hostsdk::PixelFormat("uyv7")}}},
+    };
+    return files;
+}
+
+TEST_F(MediaSelection, AvcAndDnxFiles)
+{
+    for (const auto& [file, e] : AvcAndDnxFiles()) {
+        SCOPED_TRACE(file);
+        const auto s = Select(VexiloTest::MediaPath(file));
+        ASSERT_EQ(EssenceTest::KindOf(s->mDescriptor), e.common.kind);
+        const auto& d = s->mDescriptor;
+        Vexilo::ImageInfoRecord r = s->mHost.Image();
+        EXPECT_EQ(r.Width(), e.common.width);
+        EXPECT_EQ(r.Height(), e.common.height);
+        EXPECT_EQ(r.FieldType(), e.common.fieldType);
+        EXPECT_EQ(d->mEditRate, e.common.rate);
+        EXPECT_EQ(r.PixelAspectNumerator(), e.common.aspectNumerator);
+        EXPECT_EQ(r.PixelAspectDenominator(), e.common.aspectDenominator);
+        EXPECT_EQ(CodecTagText(r.CodecSubtype()), e.common.subtype);
+        EXPECT_EQ(d->mPixelFormat, hostsdk::FindPixelFormat(e.common.pixelFormat)->value);
+        EXPECT_EQ(d->mBitRate, e.common.bitRate);
+        EXPECT_EQ(d->mDuration, e.common.duration);
+        EXPECT_EQ(d->mAnalysisText, e.common.text);
+        EXPECT_EQ(d->mCodecTag, e.codecTag);
+        EXPECT_EQ(d->GetFlags(), e.flags);
+        EXPECT_EQ(d->mDecoderParameters.GetInt("DecoderParameter_StreamSPSTableIndex").value_or(-1), e.spsTableIndex);
+        EXPECT_EQ(d->mDecoderParameters.GetInt("DNxHDCompressionID").value_or(0), std::int32_t(e.compressionID));
+        EXPECT_EQ(d->GetHeaderBuffer() ? d->GetHeaderBuffer()->Size() : 0u, e.headerBufferSize);
+        std::vector<std::uint32_t> codes;
+        for (const auto& format : d->mStreamFormats)
+            codes.push_back(format.mFormat);
+        EXPECT_EQ(codes, e.streamCodes);
+        EXPECT_TRUE(s->mHost.GuardsIntact());
+    }
+}
+
+// The DNx files' constant frame size indexes every frame where the file has it.
+TEST_F(MediaSelection, DnxFramesComeFromTheConstantIndex)
+{
+    for (const auto& [file, editUnitByteCount] : {std::pair{"dnx/dnxhd36_1080p25_op1a.mxf", 193536u},
+                                                  {"dnx/dnxhd36_1080p25_opatom.mxf", 188416u},
+                                                  {"dnx/dnxhr_lb_640x360.mxf", 25600u}}) {
+        SCOPED_TRACE(file);
+        const std::filesystem::path path = VexiloTest::MediaPath(file);
+        const auto s = Select(path, editUnitByteCount);
+        ASSERT_TRUE(s->mDescriptor);
+        const auto& index = s->mDescriptor->GetRawFrameIndex();
+        ASSERT_TRUE(index);
+        ASSERT_EQ(index->GetFrameCount(), 25);
+        EssenceTest::FileSupport walk(path);
+        // The OP-Atom file's one element holds all frames back to back.
+        const bool clip = walk.mFrames.size() == 1;
+        for (std::int64_t frame = 0; frame < 25; ++frame) {
+            std::uint64_t size = 0, offset = 0;
+            std::uint32_t tag = 0;
+            ASSERT_TRUE(index->GetFrameLocation(frame, size, offset, tag));
+            if (clip) {
+                EXPECT_EQ(offset, walk.mFrames[0].mOffset + frame * size);
+            } else {
+                EXPECT_EQ(offset, walk.mFrames[frame].mOffset);
+                EXPECT_EQ(size, walk.mFrames[frame].mSize);
+            }
+        }
+    }
+}
+
+// Every other file of the folder: no descriptor of the kinds built so far (their
+// kinds come later, they hold no picture, or their descriptor has no picture
+// coding label), and nothing thrown.
 TEST_F(MediaSelection, OtherFilesFindNoDescriptor)
 {
     VEXILO_NEEDS_MEDIA();
     for (const std::string& file : VexiloTest::AllMediaFiles()) {
-        if (MPEG2FamilyFiles().count(file))
+        if (MPEG2FamilyFiles().count(file) || AvcAndDnxFiles().count(file))
             continue;
         SCOPED_TRACE(file);
         EXPECT_EQ(EssenceTest::KindOf(Select(VexiloTest::MediaPath(file))->mDescriptor), "none");

@@ -8,6 +8,7 @@
 #include "brellcore/debug/Trace.h"
 #include "essence/EssenceDescriptorInfoText.h"
 #include "essence/CodingLabels.h"
+#include "hostsdk/PixelFormats.h"
 
 using EssenceTest::Choose;
 using EssenceTest::KindOf;
@@ -23,7 +24,9 @@ struct LabelCase {
 class LabelSelection : public ::testing::TestWithParam<LabelCase> {};
 
 // Which kind a coding label ends with. Kinds whose analysis is not built yet
-// recognise their labels but create nothing, so their files find no kind.
+// recognise their labels but create nothing, so their files find no kind; so
+// do DNx files whose first frame cannot be read (no file here) and Studio
+// Profile files without a CDCI or RGBA descriptor.
 TEST_P(LabelSelection, FirstAcceptingKindInPrototypeOrder)
 {
     EssenceTest::HostRecord host;
@@ -53,10 +56,18 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.01.05", "IMXEssenceDescriptor"},
         LabelCase{"06.0e.2b.34.04.01.01.03.04.01.02.02.01.02.02.00", "IMXEssenceDescriptor"},
         LabelCase{"06.0e.2b.34.04.01.01.01.04.01.02.02.01.02.00.00", "IMXEssenceDescriptor"},
-        // Coding the MPEG-2 kinds do not list: MP@ML intra, and kinds still to come.
+        LabelCase{"06.0e.2b.34.04.01.01.0a.04.01.02.02.01.32.21.02", "AVCIEssenceDescriptor"},
+        LabelCase{"06.0e.2b.34.04.01.01.0d.04.01.02.02.01.32.32.05", "AVCIEssenceDescriptor"},
+        LabelCase{"06.0e.2b.34.04.01.01.0d.04.01.02.02.01.31.60.01", "AVCLongGopEssenceDescriptor"},
+        // ffmpeg's long-GOP H.264 under register version 0a.
+        LabelCase{"06.0e.2b.34.04.01.01.0a.04.01.02.02.01.31.40.01", "AVCLongGopEssenceDescriptor"},
+        LabelCase{"06.0e.2b.34.04.01.01.03.04.01.02.02.01.20.02.04", "MPEG4_SimpleEssenceDescriptor"},
+        LabelCase{"06.0e.2b.34.04.01.01.03.04.01.02.02.01.20.10.01", "none"},
+        // Coding no kind lists (MP@ML intra, the generic H.264 label), and kinds
+        // still to come.
         LabelCase{"06.0e.2b.34.04.01.01.03.04.01.02.02.01.01.10.00", "none"},
+        LabelCase{"06.0e.2b.34.04.01.01.0a.04.01.02.02.01.30.00.00", "none"},
         LabelCase{"06.0e.2b.34.04.01.01.0a.04.01.02.02.71.24.00.00", "none"},
-        LabelCase{"06.0e.2b.34.04.01.01.0a.04.01.02.02.01.32.21.02", "none"},
         LabelCase{"06.0e.2b.34.04.01.01.01.04.01.02.02.02.01.02.00", "none"},
         LabelCase{"06.0e.2b.34.04.01.01.01.04.01.02.01.01.02.01.01", "none"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
@@ -110,7 +121,7 @@ TEST_F(CaughtTraces, UnknownCodingIsTracedAndAnswersNothing)
     EXPECT_TRUE(Traced(std::string("<4> unsupported/unrecognized codec string UID ") + label)) << mLines.size();
 }
 
-TEST_F(CaughtTraces, CatchAllTakesEveryLabelButAnalysesNothingYet)
+TEST_F(CaughtTraces, CatchAllTakesEveryLabelWhenAskedTo)
 {
     std::vector<Vexilo::EssenceDescriptor::Pointer> prototypes;
     Vexilo::BuildEssenceDescriptorPrototypes(prototypes);
@@ -120,7 +131,16 @@ TEST_F(CaughtTraces, CatchAllTakesEveryLabelButAnalysesNothingYet)
     brellcore::debug::DebugDatabase::Instance().SetEntry("VexiloEatsEverything", "true");
     EXPECT_TRUE(prototypes.back()->IsSupported(label));
     EssenceTest::HostRecord host;
-    EXPECT_FALSE(Choose(PictureInfo("06.0e.2b.34.04.01.01.0d.04.01.02.02.7f.01.02.03", 720, 576), host));
+    auto d = Choose(PictureInfo("06.0e.2b.34.04.01.01.0d.04.01.02.02.7f.01.02.03", 720, 576), host);
+    ASSERT_EQ(KindOf(d), "OmnivorousEssenceDescriptor");
+    EXPECT_EQ(d->mCodecTag, Vexilo::kCodecTagUnknown);
+    EXPECT_EQ(d->mPixelFormat, hostsdk::PixelFormat("bgrx"));
+    EXPECT_EQ(host.Image().Get<std::uint32_t>(Vexilo::ImageInfoRecord::kFixed48), 0u);
+    EXPECT_EQ(host.Image().Width(), 720);
+    EXPECT_FALSE(Traced("unsupported/unrecognized codec string UID"));
+    // A kind that declines leaves the file to the catch-all too.
+    d = Choose(PictureInfo("06.0e.2b.34.04.01.01.03.04.01.02.02.01.20.10.01", 720, 576), host);
+    EXPECT_EQ(KindOf(d), "OmnivorousEssenceDescriptor");
 }
 
 TEST(PrototypeOrder, KindsInTheirFixedPlaces)

@@ -259,11 +259,12 @@ TEST_F(FramesCommand, FailuresAreNamedAndTheOtherFramesListed)
     EXPECT_NE(usage.output.find("usage: vexilo-host"), std::string::npos) << usage.output;
 }
 
-// The real plug-in on a coding no descriptor accepts: the answer of the file
-// information is explained and no frame is asked for.
+// The real plug-in on a coding no descriptor accepts (GStreamer's profile-only
+// MPEG-2 label, which no table lists): the answer of the file information is
+// explained and no frame is asked for.
 TEST(FramesCommandOnThePlugin, AFileWhoseCodingIsNotAcceptedFails)
 {
-    const std::filesystem::path clip = VexiloTest::MediaPath("avc/avc_intra50_1080i50.mxf");
+    const std::filesystem::path clip = VexiloTest::MediaPath("mpeg2/gst_mpeg2_bwf16.mxf");
     if (!std::filesystem::exists(clip))
         GTEST_SKIP() << "no test media at " << VexiloTest::MediaDir() << " (VEXILO_MEDIA names another folder)";
     const CommandRun run = RunHostTool("frames " + ShellQuoted(clip.string()) + " --md5");

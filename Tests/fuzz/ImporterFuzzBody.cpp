@@ -16,11 +16,15 @@
 #include "Tolvar/Alert.h"
 #include "Tolvar/DirectoryRegistry.h"
 #include "testhost/UsageReportingSuiteHost.h"
+#include "testhost/VrastCacheSuiteHost.h"
+#include "testhost/VrastCreatorSuiteHost.h"
+#include "testhost/VrastSuiteHost.h"
 #include "Vexilo.h"
 #include "MXF/SDK/KLV/Packet.h"
 #include "brellcore/text/Unicode.h"
 #include "file/MediaFileDescriptor.h"
 #include "hostsdk/FileRecords.h"
+#include "hostsdk/FrameRecords.h"
 #include "hostsdk/Records.h"
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"
@@ -98,6 +102,50 @@ void ReadFrames(Vexilo::Vexilo& importer)
     }
 }
 
+constexpr std::uint32_t StreamCode(const char (&text)[5])
+{
+    return std::uint32_t(std::uint8_t(text[0])) | std::uint32_t(std::uint8_t(text[1])) << 8 |
+           std::uint32_t(std::uint8_t(text[2])) << 16 | std::uint32_t(std::uint8_t(text[3])) << 24;
+}
+
+// Frames through the frame request as a host asks for them, decoded, as
+// compressed bytes and as the "@MIX" record: each answers a result code, and a
+// frame handed out is a live buffer.
+void DecodeFrames(void* importer, const VexiloHost::GuardedRecord& info)
+{
+    const auto width = info.Read<std::uint32_t>(hostsdk::FileInfoRecord::kImageWidth);
+    const auto height = info.Read<std::uint32_t>(hostsdk::FileInfoRecord::kImageHeight);
+    const auto numerator = info.Read<std::uint32_t>(hostsdk::FileInfoRecord::kEditRateNumerator);
+    const auto denominator = info.Read<std::uint32_t>(hostsdk::FileInfoRecord::kEditRateDenominator);
+    if (numerator == 0 || width == 0 || height == 0 || width > 4096 || height > 4096)
+        return;
+    const std::int64_t ticks = 254016000000LL * denominator / numerator;
+    struct Ask {
+        std::int64_t frame;
+        std::uint32_t format;
+    };
+    for (const Ask& ask : {Ask{0, 0}, Ask{1, 0}, Ask{13, 0}, Ask{1 << 20, 0}, Ask{2, StreamCode("@M40")},
+                           Ask{0, StreamCode("@MIX")}}) {
+        std::uint8_t format[hostsdk::FrameFormatRecord::kMinSize] = {};
+        hostsdk::WriteField<std::uint32_t>(format, hostsdk::FrameFormatRecord::kWidth, width);
+        hostsdk::WriteField<std::uint32_t>(format, hostsdk::FrameFormatRecord::kHeight, height);
+        hostsdk::WriteField<std::uint32_t>(format, hostsdk::FrameFormatRecord::kCode, ask.format);
+        hostsdk::VrastHandle frame = nullptr;
+        VexiloHost::GuardedRecord request(hostsdk::FrameRequestRecord::kMinSize);
+        request.Write<void*>(hostsdk::FrameRequestRecord::kImporter, importer);
+        request.Write<std::int64_t>(hostsdk::FrameRequestRecord::kTime, ask.frame * ticks);
+        request.Write<void*>(hostsdk::FrameRequestRecord::kFormat, format);
+        request.Write<void*>(hostsdk::FrameRequestRecord::kResultHandle, &frame);
+        Call(hostsdk::kSelectorGetSourceVideo, 0, request.Argument());
+        CheckNoAlert("a frame request");
+        CheckGuards(request, "frame request record");
+        if (frame && VexiloHost::VrastSuiteHost::Table()->dispose(frame) != hostsdk::kVrastOK)
+            Fault("a frame request handed out a buffer that is not live");
+    }
+    VexiloHost::VrastCacheSuiteHost::Instance().Reset();
+    VexiloHost::VrastCacheSuiteHost::Instance().Offer();
+}
+
 }  // namespace
 
 void StartImporter(const std::filesystem::path& folder)
@@ -112,6 +160,9 @@ void StartImporter(const std::filesystem::path& folder)
     VexiloHost::LegacySuiteHost::Offer();
     VexiloHost::MediaAcceleratorSuiteHost::Instance().Offer();
     VexiloHost::UsageReportingSuiteHost::Instance().Offer();
+    VexiloHost::VrastSuiteHost::Offer();
+    VexiloHost::VrastCreatorSuiteHost::Instance().Offer();
+    VexiloHost::VrastCacheSuiteHost::Instance().Offer();
     Tolvar::DirectoryRegistry::RegisterDirectory(u"dictionaries",
                                                  brellcore::text::UTF8to16(FUZZ_DICTIONARY_DIR));
     VexiloHost::GuardedRecord info = VexiloHost::MakeImporterInfoRecord();
@@ -144,6 +195,8 @@ std::int32_t OpenAndDescribe(const std::uint8_t* data, std::size_t size)
         CheckGuards(info.Access(), "file-access record");
         CheckGuards(info.Record(), "file-information record");
         ReadFrames(*static_cast<Vexilo::Vexilo*>(importer));
+        if (answer == hostsdk::kResultSuccess)
+            DecodeFrames(importer, info.Record());
         Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(importer));
         Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(importer));
         CheckNoAlert("the quiet and close");

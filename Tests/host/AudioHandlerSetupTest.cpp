@@ -125,7 +125,7 @@ TEST_F(AudioHandlerConfiguration, FileInformationConfiguresTheHandler)
         EXPECT_EQ(handler.RawBufferBytes(), std::size_t{c.channels} * c.bytesPerSample * 32768);
         EXPECT_EQ(handler.BlockFrames(), 32768);
         EXPECT_EQ(handler.BlockCapacity(), static_cast<std::int32_t>(c.channels) * 32768);
-        EXPECT_EQ(handler.BlockStart(), 0x7FFFFFFF);
+        EXPECT_EQ(handler.BlockStart(), Vexilo::AudioHandler::kNoBlockStart);
         EXPECT_EQ(handler.CurrentPosition(), -1);
 
         // The host's cache: its three suites, the record's tag and an identity of

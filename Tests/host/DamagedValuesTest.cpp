@@ -239,3 +239,27 @@ TEST_F(DamagedValues, ClipWrappedSoundCutBeforeItsEssenceHasNoSamples)
     EXPECT_FALSE(mRun.report.hasAudio);
     EXPECT_EQ(mRun.report.audioSamples, 0);
 }
+
+// Two sound tracks wrapped as one clip KLV each, in a file cut inside the second:
+// the tracks agree by what their descriptors declare, and the clip holds the
+// samples of the shorter.
+TEST_F(DamagedValues, ClipWrappedSoundTracksCutAtDifferentPlacesStayTogether)
+{
+    FixtureSpec spec;
+    spec.picture = VexiloFixtures::PictureKind::None;
+    spec.sound = {{1, 16}, {1, 16}};
+    spec.wrapping = VexiloFixtures::Wrapping::Clip;
+    spec.editRateNumerator = 48000;
+    spec.editUnits = 480;
+    spec.index = VexiloFixtures::IndexKind::None;
+    const VexiloFixtures::Fixture full = VexiloFixtures::BuildFixture(spec);
+    ASSERT_EQ(full.layout.elements.size(), 2u);
+    const auto& second = full.layout.elements[1];
+    ASSERT_GT(second.valueOffset, full.layout.elements[0].valueOffset);
+    // 300 of the second track's 480 samples are written.
+    const Bytes cut(full.bytes.begin(), full.bytes.begin() + static_cast<std::ptrdiff_t>(second.valueOffset + 600));
+    Answer(cut, "second_track_cut.mxf");
+    EXPECT_TRUE(mRun.report.hasAudio);
+    EXPECT_EQ(mRun.report.audioChannels, 2u);
+    EXPECT_EQ(mRun.report.audioSamples, 300);
+}

@@ -106,10 +106,10 @@ TEST(HostTool, FailuresExplainTheirAnswer)
          {"the open of " + words.string() + " failed (answer 31: it could not be opened as MXF"}},
         {"info " + ShellQuoted(words.string()),
          {"the open of " + words.string() + " failed (answer 31: it could not be opened as MXF"}},
-        {"info " + ShellQuoted(VexiloTest::MediaPath("avc/avc_intra100_1080i50.mxf").string()),
+        {"info " + ShellQuoted(VexiloTest::MediaPath("dv/dv25_pal_420.mxf").string()),
          {"failed (answer 9: no essence descriptor accepts the video's coding)", "the plug-in traced:\n",
           "  unsupported/unrecognized codec string UID 06.0e.2b.34."}},
-        {"--json info " + ShellQuoted(VexiloTest::MediaPath("avc/avc_intra100_1080i50.mxf").string()),
+        {"--json info " + ShellQuoted(VexiloTest::MediaPath("dv/dv25_pal_420.mxf").string()),
          {"{\"answer\": 9", "failed (answer 9: no essence descriptor accepts the video's coding)"}},
     };
     for (const Case& c : cases) {

@@ -75,44 +75,76 @@ const Expected kMpeg2Family[] = {
     {"variants/bmx_hd422_growing_snapshot_no_index_yet.mxf", "upper field first"},
 };
 
+// Width, height, rate, duration, time code, field order and audio layout of
+// one file against the references.
+void ExpectAgreesWithReferences(const VexiloHost::FileInfoRun& run, const Expected& e)
+{
+    const nlohmann::json ref = VexiloTest::LoadReference(e.file);
+    nlohmann::json video;
+    std::uint32_t channels = 0;
+    std::string sampleRate;
+    for (const auto& stream : ref["ffprobe"]["streams"]) {
+        if (stream["codec_type"] == "video" && video.is_null())
+            video = stream;
+        if (stream["codec_type"] == "audio") {
+            channels += stream["channels"].get<std::uint32_t>();
+            sampleRate = stream["sample_rate"].get<std::string>();
+        }
+    }
+    ASSERT_TRUE(run.opened);
+    const FileInfoReport& r = run.report;
+    ASSERT_EQ(r.answer, hostsdk::kResultSuccess);
+    ASSERT_TRUE(r.hasVideo);
+    EXPECT_EQ(r.width, video["width"].get<std::int32_t>());
+    // The host shows the display raster: for D-10, MediaInfo's height.
+    EXPECT_EQ(r.height, e.displayHeight ? e.displayHeight : video["height"].get<std::int32_t>());
+    EXPECT_EQ(std::to_string(r.frameRateNumerator) + "/" + std::to_string(r.frameRateDenominator),
+              video["r_frame_rate"].get<std::string>());
+    // ffprobe's packet count, except where it counts a picture cut in half:
+    // the complete frames are MediaInfo's count there.
+    const std::int64_t frames =
+        e.completeFrames >= 0 ? e.completeFrames : std::stoll(video["nb_read_packets"].get<std::string>());
+    EXPECT_EQ(r.durationFrames, frames);
+    EXPECT_EQ(r.startTimecode, ref["ffprobe"]["format"]["tags"]["timecode"].get<std::string>());
+    EXPECT_EQ(VexiloHost::FieldOrderText(r.fieldType), e.fieldOrder);
+    // Video-only files have no audio to describe.
+    ASSERT_EQ(r.hasAudio, channels > 0);
+    if (!r.hasAudio)
+        return;
+    EXPECT_EQ(r.audioChannels, channels);
+    EXPECT_EQ(std::to_string(static_cast<int>(r.audioSampleRate)), sampleRate);
+    // The audio covers the frames.
+    EXPECT_EQ(r.audioSamples, frames * 48000 * r.frameRateDenominator / r.frameRateNumerator);
+}
+
 TEST_F(InfoSelector, MPEG2FamilyAgreesWithTheReferences)
 {
     for (const Expected& e : kMpeg2Family) {
         SCOPED_TRACE(e.file);
-        const nlohmann::json ref = VexiloTest::LoadReference(e.file);
-        nlohmann::json video;
-        std::uint32_t channels = 0;
-        std::string sampleRate;
-        for (const auto& stream : ref["ffprobe"]["streams"]) {
-            if (stream["codec_type"] == "video" && video.is_null())
-                video = stream;
-            if (stream["codec_type"] == "audio") {
-                channels += stream["channels"].get<std::uint32_t>();
-                sampleRate = stream["sample_rate"].get<std::string>();
-            }
-        }
-        const VexiloHost::FileInfoRun run = Run(e.file);
-        ASSERT_TRUE(run.opened);
-        const FileInfoReport& r = run.report;
-        ASSERT_EQ(r.answer, hostsdk::kResultSuccess);
-        ASSERT_TRUE(r.hasVideo);
-        EXPECT_EQ(r.width, video["width"].get<std::int32_t>());
-        // The host shows the display raster: for D-10, MediaInfo's height.
-        EXPECT_EQ(r.height, e.displayHeight ? e.displayHeight : video["height"].get<std::int32_t>());
-        EXPECT_EQ(std::to_string(r.frameRateNumerator) + "/" + std::to_string(r.frameRateDenominator),
-                  video["r_frame_rate"].get<std::string>());
-        // ffprobe's packet count, except where it counts a picture cut in half:
-        // the complete frames are MediaInfo's count there.
-        const std::int64_t frames =
-            e.completeFrames >= 0 ? e.completeFrames : std::stoll(video["nb_read_packets"].get<std::string>());
-        EXPECT_EQ(r.durationFrames, frames);
-        EXPECT_EQ(r.startTimecode, ref["ffprobe"]["format"]["tags"]["timecode"].get<std::string>());
-        EXPECT_EQ(VexiloHost::FieldOrderText(r.fieldType), e.fieldOrder);
-        ASSERT_TRUE(r.hasAudio);
-        EXPECT_EQ(r.audioChannels, channels);
-        EXPECT_EQ(std::to_string(static_cast<int>(r.audioSampleRate)), sampleRate);
-        // The audio covers the frames.
-        EXPECT_EQ(r.audioSamples, frames * 48000 * r.frameRateDenominator / r.frameRateNumerator);
+        ExpectAgreesWithReferences(Run(e.file), e);
+    }
+}
+
+// The AVC and DNx files of the shared media. GStreamer's VC-3 file carries no
+// picture essence coding label; it answers 9 (see CodingsWithoutADescriptorAnswer9).
+const Expected kAvcAndDnx[] = {
+    {"avc/avc_intra50_1080i50.mxf", "upper field first"},
+    {"avc/avc_intra100_1080i50.mxf", "upper field first"},
+    {"avc/h264_high422_intra_10bit_320x240.mxf", "progressive"},
+    {"avc/h264_high_longgop_320x240.mxf", "progressive"},
+    {"avc/h264_hdr_pq_tagged_320x240.mxf", "progressive"},
+    {"found/avc_intra100_1080_open_incomplete_header.mxf", "upper field first"},
+    {"dnx/dnxhd36_1080p25_op1a.mxf", "progressive"},
+    {"dnx/dnxhd36_1080p25_opatom.mxf", "progressive"},
+    {"dnx/dnxhr_lb_640x360.mxf", "progressive"},
+    {"variants/h264_longgop_open_header_unknown_durations.mxf", "progressive"},
+};
+
+TEST_F(InfoSelector, AvcAndDnxAgreeWithTheReferences)
+{
+    for (const Expected& e : kAvcAndDnx) {
+        SCOPED_TRACE(e.file);
+        ExpectAgreesWithReferences(Run(e.file), e);
     }
 }
 
@@ -161,10 +193,11 @@ TEST_F(InfoSelector, AudioOnlyFilesAnswerWithTheirAudio)
     EXPECT_EQ(Run("audio/gst_alaw_only.mxf").report.answer, 32);
 }
 
+// GStreamer writes its VC-3 descriptor without a picture essence coding label:
+// no kind is offered such a file, whatever its frames' headers say.
 TEST_F(InfoSelector, CodingsWithoutADescriptorAnswer9)
 {
-    for (const char* file : {"dnx/dnxhd36_1080p25_op1a.mxf", "dv/dv25_pal_420.mxf", "j2k/j2k_native_422_320x240.mxf",
-                             "avc/h264_high_longgop_320x240.mxf", "avc/avc_intra50_1080i50.mxf"}) {
+    for (const char* file : {"dv/dv25_pal_420.mxf", "j2k/j2k_native_422_320x240.mxf", "dnx/gst_dnxhd36_1080p25.mxf"}) {
         SCOPED_TRACE(file);
         const VexiloHost::FileInfoRun run = Run(file);
         ASSERT_TRUE(run.opened);
@@ -207,7 +240,9 @@ TEST_F(InfoSelector, OnlyDocumentedBytesChange)
         {5349, 8},  // duration in frames
     };
     for (const char* file : {"mpeg2/mpeg2_422_longgop_1080i50_hd422.mxf", "audio/pcm16_opatom.mxf",
-                             "variants/mpeg2_2s_open_header_cut_mid_klv.mxf", "dv/dv25_pal_420.mxf"}) {
+                             "variants/mpeg2_2s_open_header_cut_mid_klv.mxf", "dv/dv25_pal_420.mxf",
+                             "avc/avc_intra50_1080i50.mxf", "avc/h264_high_longgop_320x240.mxf",
+                             "dnx/dnxhd36_1080p25_op1a.mxf"}) {
         SCOPED_TRACE(file);
         const std::u16string path = brellcore::text::UTF8to16(VexiloTest::MediaPath(file).string());
         VexiloHost::OpenRequest open(path);

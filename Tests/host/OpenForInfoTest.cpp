@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "host/OpenForInfo.h"
 
 namespace {
@@ -53,6 +55,16 @@ TEST(OpenForInfoTest, TimecodeTexts)
     // The drop-frame display only drops frame numbers at a base that has them.
     EXPECT_EQ(TimecodeText(15, 10, 102), u"00:00:01:05");
     EXPECT_EQ(TimecodeText(100, 0, 102), u"");
+}
+
+// A SourceClip duration of 2^63 - 1 at a 1001-denominator rate: the product
+// with the denominator is beyond 64 bits and must not wrap to a short clip.
+TEST(OpenForInfoTest, SpeculativeIndexingForDurationsBeyondSixtyFourBitProducts)
+{
+    const std::int64_t longest = std::numeric_limits<std::int64_t>::max();
+    EXPECT_TRUE(IsSpeculativeIndexing(30000, 1001, longest, 2.0f, false));
+    EXPECT_TRUE(IsSpeculativeIndexing(60000, 1001, longest / 2, 2.0f, false));
+    EXPECT_FALSE(IsSpeculativeIndexing(30000, 1001, -longest, 2.0f, false));
 }
 
 }  // namespace

@@ -214,9 +214,9 @@ struct CutCase {
     // What the table gives.
     std::int64_t entries;   // index entries it reads with all their bytes
     std::int64_t duration;  // frames it shows
-    // Entries made from the essence past the index end with the last whole unit,
-    // which has no entry after it: its extent runs into the cut bytes.
-    bool lastExtentOpen = false;
+    // The last entry was made from the essence up to the cut: with no entry after
+    // it, its extent runs into the cut bytes.
+    bool lastRunsIntoCut = false;
 };
 
 void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
@@ -258,7 +258,7 @@ TEST_P(IndexTableCut, GivesTheWholeFramesThatAreThere)
         ASSERT_TRUE(table->GetVideoPacket(*file.reader, p, flags, distance)) << p;
         Vexilo::EditUnitExtent extent;
         ASSERT_TRUE(table->GetEditUnitExtent(p, extent)) << p;
-        EXPECT_TRUE(extent.complete || (c.lastExtentOpen && p + 1 == c.entries)) << p;
+        EXPECT_TRUE(extent.complete || (c.lastRunsIntoCut && p + 1 == c.entries)) << p;
     }
     EXPECT_FALSE(table->FindSegment(c.entries));
 }
@@ -268,9 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(
             // Bodies of ten frames, each followed by its segment: the cut leaves the
-            // segments of frames 0-29 and 32 whole frames. The two whole frames past
-            // the last segment get entries made from their pictures, so all 32 are
-            // read and shown.
+            // segments of frames 0-29 and 32 whole frames. The two past the last
+            // segment get entries made from the essence, so 32 entries, and all 32
+            // frames are shown.
             CutCase{"SegmentAfterEachBody", LongGop(60, IndexPlace::Body, 10), 0.55, 3, 32, 32, 32, true},
             // Each segment before its body: the segments of frames 0-39 are there
             // but only 37 frames are whole, so 37 entries. The frame shown at 36 is

@@ -164,7 +164,8 @@ TEST_P(IndexTableMedia, FramesAgreeWithAWalkOfTheEssence)
                 std::uint32_t distance = 0;
                 packet = table->GetVideoPacket(*file.reader, p, flags, distance);
             } else {
-                packet = table->GetAudioPacket(*file.reader, p, element.key[15]);
+                // The first sound track, whether its writer numbers elements from 0 or from 1.
+                packet = table->GetAudioPacket(*file.reader, p, 0);
             }
             ASSERT_TRUE(packet);
             EXPECT_EQ(packet->keyAbsoluteOffset(), element.keyOffset);

@@ -190,6 +190,38 @@ TEST(ClipWrappedReader, ReadsOneKlvTracksOfSharedMediaAtEachEditUnit)
     }
 }
 
+TEST(ClipWrappedReader, OneEditUnitOfSoundIsNoClip)
+{
+    // At 30000/1001 an edit unit holds 1601 or 1602 samples, so the second
+    // edit unit by the sample layout (at 1601) starts inside a first element of
+    // 1602; and a D-10 AES3 element holds 32 bytes a sample, not the block align.
+    // Neither is a clip.
+    struct Case {
+        const char* file;
+        std::uint32_t trackNumber;
+        std::uint32_t blockAlign;
+    };
+    const Case cases[] = {
+        {"mpeg2/mpeg2_2997_dropframe_tc.mxf", 0x16010300, 2},
+        {"d10/d10_imx50_525.mxf", 0x06011000, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!std::filesystem::exists(VexiloTest::MediaPath(c.file)))
+            GTEST_SKIP() << "no shared media";
+        MXF::SDK::DataIO::File::FileDataSource source(VexiloTest::MediaPath(c.file).string());
+        MXF::SDK::MXFIO::Reader2 reader(source, {});
+        MXF::SDK::MXFIO::EssenceTrack track;
+        track.trackNumber = c.trackNumber;
+        track.kind = MXF::SDK::MXFIO::EssenceTrack::Kind::Sound;
+        track.bodySID = 1;
+        track.editRate = {30000, 1001};
+        track.sampleRate = {48000, 1};
+        track.blockAlign = c.blockAlign;
+        EXPECT_FALSE(MXF::SDK::MXFIO::ClipWrappedElementReader::holdsSeveralEditUnits(reader, track, nullptr));
+    }
+}
+
 namespace {
 
 class GrowingProfile : public MXF::SDK::MXFIO::ContentStorageProfile {

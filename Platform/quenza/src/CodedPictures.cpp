@@ -49,12 +49,15 @@ std::vector<CodedPicture> SplitMPEG2Pictures(const std::uint8_t* data, std::size
     for (const StartCodeUnit& u : units) {
         if (u.payload >= u.end)
             continue;
+        // An MPEG-2 start code is three bytes: a zero byte before it is the end
+        // of the last slice before, which its picture needs whole.
+        const std::size_t startCode = u.payload - 3;
         const std::uint8_t code = data[u.payload];
         if (code == kSequenceHeader || code == kGroupOfPictures) {
             if (open && sawSlice)
-                close(u.begin);
+                close(startCode);
             if (pending == kNone)
-                pending = u.begin;
+                pending = startCode;
             pendingSequence = pendingSequence || code == kSequenceHeader;
             pendingGOP = pendingGOP || code == kGroupOfPictures;
         } else if (code == kPictureStart) {
@@ -64,9 +67,9 @@ std::vector<CodedPicture> SplitMPEG2Pictures(const std::uint8_t* data, std::size
                 continue;
             }
             if (open && sawSlice)
-                close(u.begin);
+                close(startCode);
             current = CodedPicture();
-            current.begin = pending == kNone ? u.begin : pending;
+            current.begin = pending == kNone ? startCode : pending;
             current.gopHeader = pendingGOP;
             current.sequenceHeader = pendingSequence;
             if (u.payload + 2 < u.end) {

@@ -10,6 +10,8 @@ namespace {
 
 std::atomic<const void*> sErrorSuite{nullptr};
 std::atomic<const void*> sVrastSuite{nullptr};
+std::atomic<const void*> sVrastCreatorSuite{nullptr};
+std::atomic<const void*> sVrastCacheSuite{nullptr};
 
 const void* AcquireCached(std::atomic<const void*>& cache, const char* name, std::int32_t version)
 {
@@ -39,10 +41,24 @@ const hostsdk::ErrorSuite* AcquireErrorSuite()
 
 const void* AcquireVrastSuite() { return AcquireCached(sVrastSuite, hostsdk::kVrastSuite, hostsdk::kVrastSuiteVersion); }
 
+const hostsdk::VrastCreatorSuite* AcquireVrastCreatorSuite()
+{
+    return static_cast<const hostsdk::VrastCreatorSuite*>(
+        AcquireCached(sVrastCreatorSuite, hostsdk::kVrastCreatorSuite, hostsdk::kVrastCreatorSuiteVersion));
+}
+
+const hostsdk::VrastCacheSuite* AcquireVrastCacheSuite()
+{
+    return static_cast<const hostsdk::VrastCacheSuite*>(
+        AcquireCached(sVrastCacheSuite, hostsdk::kVrastCacheSuite, hostsdk::kVrastCacheSuiteVersion));
+}
+
 void ForgetHelperSuitesForTesting()
 {
     sErrorSuite.store(nullptr, std::memory_order_release);
     sVrastSuite.store(nullptr, std::memory_order_release);
+    sVrastCreatorSuite.store(nullptr, std::memory_order_release);
+    sVrastCacheSuite.store(nullptr, std::memory_order_release);
 }
 
 }  // namespace Vexilo

@@ -1,5 +1,7 @@
 #pragma once
 #include "hostsdk/ErrorSuite.h"
+#include "hostsdk/VrastCacheSuite.h"
+#include "hostsdk/VrastCreatorSuite.h"
 
 namespace Vexilo {
 
@@ -11,6 +13,10 @@ namespace Vexilo {
 const hostsdk::ErrorSuite* AcquireErrorSuite();
 // "Selvane Vrast Suite" version 1: the frame-buffer operations.
 const void* AcquireVrastSuite();
+// "Selvane Vrast Creator 2 Suite" version 3: frame and raw buffers.
+const hostsdk::VrastCreatorSuite* AcquireVrastCreatorSuite();
+// "Selvane Vrast Cache Suite" version 6: the host's frame cache.
+const hostsdk::VrastCacheSuite* AcquireVrastCacheSuite();
 
 // Test seam: forgets both suites, as the next load of the library would, for
 // tests that run many cases in one process.

@@ -79,8 +79,10 @@ constexpr const PixelFormatRow* FindPixelFormat(std::uint32_t value)
 }
 
 // The value of a named format; a name without a row is a build error where the
-// call is evaluated at compile time. (No pointer test here: the sanitizer builds
-// do not take one as a constant expression.)
+// call is evaluated at compile time.
+// (A loop over the rows rather than FindPixelFormat: comparing a pointer into
+// the table with null is not a constant expression under GCC's
+// -fsanitize=undefined.)
 constexpr std::uint32_t PixelFormat(const char (&name)[5])
 {
     for (const PixelFormatRow& row : kPixelFormats)

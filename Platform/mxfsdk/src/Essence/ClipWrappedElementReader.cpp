@@ -135,6 +135,12 @@ bool ClipWrappedElementReader::holdsSeveralEditUnits(Reader& reader, const Essen
     ClipWrappedElementReader probe(reader, track, index, nullptr);
     if (!probe.findClip())
         return false;
+    // Elements of an SDTI-CP content package (item types 05, 06, 07: D-10) are one
+    // edit unit each by their mapping; their sound (SMPTE 331M, eight 32-bit
+    // subframes a sample) is not laid out as the sound descriptor's block align says.
+    const std::uint8_t item = probe.mClip->key()[12];
+    if (item == 0x05 || item == 0x06 || item == 0x07)
+        return false;
     // Under the index, edit unit 1's offset must be known relative to edit unit 0;
     // without one, only sound says how long an edit unit is.
     IndexTables::EditUnitLocation one;
@@ -144,9 +150,12 @@ bool ClipWrappedElementReader::holdsSeveralEditUnits(Reader& reader, const Essen
             return false;
         return one.streamOffset - zero.streamOffset < probe.mClip->length();
     }
+    // One edit unit's element holds fewer samples than come before edit unit 2,
+    // also where edit units hold one sample more or less by turns (1601 and 1602
+    // at 30000/1001); an element of two edit units or more holds at least that many.
     std::uint64_t samples = 0;
-    if (track.kind == EssenceTrack::Kind::Sound && track.blockAlign && probe.samplesBefore(1, samples) && samples > 0)
-        return samples * track.blockAlign < probe.mClip->length();
+    if (track.kind == EssenceTrack::Kind::Sound && track.blockAlign && probe.samplesBefore(2, samples) && samples > 1)
+        return samples * track.blockAlign <= probe.mClip->length();
     return false;
 }
 

@@ -159,6 +159,49 @@ bool FrameWrappedElementReader::matches(const Types::UniversalLabel& key) const
     return KLV::isEssence(key) && readElementKey(key).trackNumber == mElementTrackNumber;
 }
 
+bool FrameWrappedElementReader::elementStreamOffset(std::uint64_t editUnit, std::size_t delta,
+                                                    std::uint64_t& streamOffset) const
+{
+    IndexTables::EditUnitLocation where;
+    if (!mIndex || editUnit > static_cast<std::uint64_t>(INT64_MAX) ||
+        !mIndex->locate(static_cast<Types::Position>(editUnit), where) || !where.segment ||
+        delta >= where.segment->deltaEntryCount())
+        return false;
+    const IndexTables::IndexTableSegment& segment = *where.segment;
+    const IndexTables::DeltaEntry& entry = segment.deltaEntry(delta);
+    std::uint64_t sliceStart = 0;
+    if (entry.slice > 0) {
+        if (segment.isCBE() || entry.slice > segment.sliceCount())
+            return false;
+        const std::uint64_t k = editUnit - static_cast<std::uint64_t>(segment.indexStartPosition());
+        if (k >= segment.indexEntryCount())
+            return false;
+        sliceStart = segment.sliceOffset(static_cast<std::size_t>(k), entry.slice - 1u);
+    }
+    streamOffset = where.streamOffset + sliceStart + entry.elementDelta;
+    return true;
+}
+
+void FrameWrappedElementReader::learnDelta(std::uint64_t editUnit, std::uint64_t elementOffset)
+{
+    if (mDelta != -1 || !mIndex)
+        return;
+    mDelta = -2;
+    IndexTables::EditUnitLocation where;
+    if (editUnit > static_cast<std::uint64_t>(INT64_MAX) || !mIndex->locate(static_cast<Types::Position>(editUnit), where) ||
+        !where.segment)
+        return;
+    for (std::size_t d = 0; d < where.segment->deltaEntryCount(); ++d) {
+        std::uint64_t stream = 0, file = 0;
+        std::size_t partition = 0;
+        if (elementStreamOffset(editUnit, d, stream) && mStream->fileOffsetOf(stream, file, partition) &&
+            file == elementOffset) {
+            mDelta = static_cast<int>(d);
+            return;
+        }
+    }
+}
+
 bool FrameWrappedElementReader::seek(std::uint64_t editUnit)
 {
     mPosition = editUnit;
@@ -188,6 +231,23 @@ bool FrameWrappedElementReader::nextEditUnit(std::uint64_t valueLimit, ElementRe
     if (!resolveKey() || !packageStart(unit, offset, partition)) {
         mAtEnd = true;
         return false;
+    }
+    // The index's delta entry leads straight to the element, when it led to this
+    // track's element before; the key says whether it did again.
+    std::uint64_t direct = 0;
+    std::size_t directPartition = 0;
+    if (mDelta >= 0 && elementStreamOffset(unit, static_cast<std::size_t>(mDelta), direct) &&
+        mStream->fileOffsetOf(direct, direct, directPartition)) {
+        bool cut = false;
+        std::uint64_t at = direct;
+        auto packet = mStream->packetAt(at, cut, memoryLimit(valueLimit));
+        if (packet && matches(packet->key()) && !packet->isTruncated()) {
+            fillFromIndex(unit, record);
+            mReader.source().seek(packet->endAbsoluteOffset());
+            record.packet = std::move(packet);
+            mPosition = unit + 1;
+            return true;
+        }
     }
     // The package ends where the next one starts, when that is known.
     std::uint64_t end = UINT64_MAX;
@@ -229,6 +289,7 @@ bool FrameWrappedElementReader::nextEditUnit(std::uint64_t valueLimit, ElementRe
                 mAtEnd = true;
                 return false;
             }
+            learnDelta(unit, packet->keyAbsoluteOffset());
             fillFromIndex(unit, record);
             mReader.source().seek(packet->endAbsoluteOffset());
             record.packet = std::move(packet);

@@ -212,6 +212,12 @@ void decodeIndexSegment(const std::uint8_t* value, std::size_t length, IndexSegm
         decodeDeltas(*deltas, out);
     if (entries)
         decodeEntries(*entries, out);
+    // Positions of real files stay far inside 62 bits; beyond that, sums of a
+    // start with a duration or an entry count would leave the 64-bit range.
+    constexpr std::int64_t kMaxPosition = std::int64_t{1} << 61;
+    if (out.startPosition < 0 || out.startPosition > kMaxPosition || out.duration < -kMaxPosition ||
+        out.duration > kMaxPosition)
+        fail("index segment positions beyond the range of real files", __LINE__);
 }
 
 std::vector<std::uint8_t> encodeIndexSegmentValue(const IndexSegmentData& d)

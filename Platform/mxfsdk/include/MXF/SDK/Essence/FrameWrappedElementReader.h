@@ -28,6 +28,13 @@ private:
     // The element key of the track, from the first content package.
     bool resolveKey();
     bool matches(const Types::UniversalLabel& key) const;
+    // Where the track's element of an edit unit starts by the index's delta entry
+    // DELTA (and the unit's slice offsets), as a stream offset; false when the index
+    // cannot say.
+    bool elementStreamOffset(std::uint64_t editUnit, std::size_t delta, std::uint64_t& streamOffset) const;
+    // After the walk found the element of an edit unit at a file offset: the delta
+    // entry that points there, so that later edit units go to their element at once.
+    void learnDelta(std::uint64_t editUnit, std::uint64_t elementOffset);
 
     struct Start {
         std::uint64_t offset;
@@ -43,6 +50,8 @@ private:
     bool mKeyResolved = false;
     std::uint32_t mElementTrackNumber = 0;  // the element bytes of the element key as one number
     std::uint64_t mFirstElementSize = 0;
+    // The delta entry of the track's element (-1: not known, -2: none fits).
+    int mDelta = -1;
 };
 
 }  // namespace MXFIO

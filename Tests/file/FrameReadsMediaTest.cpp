@@ -7,6 +7,7 @@
 #include "IndexTestFiles.h"
 #include "support/Files.h"
 #include "support/core/Dictionaries.h"
+#include "support/core/SharedTables.h"
 #include "file/MediaFileDescriptor.h"
 #include "file/mxf/MXFUtility.h"
 #include "index/ElementReadersIndexBased.h"
@@ -28,8 +29,19 @@ constexpr std::int64_t kLaterSegmentStart = 1000;
 
 class FrameReadsMedia : public ::testing::Test {
 protected:
-    void SetUp() override { VexiloTest::RegisterBuildDictionaries(); }
-    void TearDown() override { VexiloTest::UnregisterDictionaries(); }
+    void SetUp() override
+    {
+        VEXILO_NEEDS_MEDIA();
+        VexiloTest::RegisterBuildDictionaries();
+    }
+    void TearDown() override
+    {
+        // The index tables made here (one with a later segment's reads) are not
+        // left to other cases.
+        for (const std::string& relative : VexiloTest::AllMediaFiles())
+            VexiloTest::ForgetSharedTables(VexiloTest::MediaPath(relative));
+        VexiloTest::UnregisterDictionaries();
+    }
 };
 
 // The complete picture elements of a file in file order, when there are several
@@ -75,8 +87,6 @@ void ExpectFramesAsWalked(MediaFileDescriptor& file, const std::filesystem::path
 TEST_F(FrameReadsMedia, EveryFrameEqualsAWalkOfTheFile)
 {
     const auto files = VexiloTest::AllMediaFiles();
-    if (files.empty())
-        GTEST_SKIP() << "no shared media";
     int checked = 0;
     for (const std::string& relative : files) {
         SCOPED_TRACE(relative);

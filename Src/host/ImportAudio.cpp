@@ -1,0 +1,143 @@
+#include "host/ImportAudio.h"
+
+#include <algorithm>
+
+#include "hostsdk/AudioRecords.h"
+#include "hostsdk/Records.h"
+#include "hostsdk/ResultCodes.h"
+
+namespace Vexilo {
+namespace {
+
+namespace Record = hostsdk::AudioRequestRecord;
+
+enum class AudioOutcome {
+    kServed,       // the frames there are, silence after the clip's end
+    kBeyondClip,   // the request starts past the clip's end
+    kReadFailed,   // a block could not be read; the reader's code is answered
+};
+
+struct OutcomeAnswer {
+    AudioOutcome outcome;
+    std::int32_t answer;
+    bool readerCode;  // the reader's own code is the answer
+};
+
+constexpr OutcomeAnswer kAnswers[] = {
+    {AudioOutcome::kServed, hostsdk::kResultSuccess, false},
+    {AudioOutcome::kBeyondClip, 1, false},
+    {AudioOutcome::kReadFailed, 0, true},
+};
+
+// One audio request as its steps work on it.
+struct AudioRequestState {
+    AudioHandler& handler;
+    Vexilo* importer;
+    float* const* channels = nullptr;
+    std::uint32_t requested = 0;  // frames the host asked for
+    std::int64_t position = 0;
+    std::uint32_t left = 0;       // frames still to copy from the clip
+    std::uint32_t written = 0;
+    bool reachesEnd = false;
+    std::int32_t readerCode = 0;
+};
+
+void ReadRequest(AudioRequestState& state, const void* record)
+{
+    state.position = hostsdk::ReadField<std::int64_t>(record, Record::kPosition);
+    state.requested = hostsdk::ReadField<std::uint32_t>(record, Record::kFrameCount);
+    state.channels = hostsdk::ReadField<float* const*>(record, Record::kChannels);
+    state.left = state.requested;
+}
+
+AudioOutcome PlaceRequest(AudioRequestState& state)
+{
+    AudioHandler& handler = state.handler;
+    // Without a configured clip there is nothing to serve.
+    if (handler.TotalFrames() < 0)
+        return AudioOutcome::kBeyondClip;
+    state.position = handler.ResolvePosition(state.position);
+    // Nothing to continue from (before the first request, or after the end): the
+    // request is served as one at the clip's end, never from before its start.
+    if (state.position < 0)
+        state.position = handler.TotalFrames();
+    state.left = handler.CutToClipEnd(state.position, state.left, state.reachesEnd);
+    if (state.position > handler.TotalFrames()) {
+        handler.SetCurrentPosition(-1);
+        return AudioOutcome::kBeyondClip;
+    }
+    return AudioOutcome::kServed;
+}
+
+AudioOutcome TransferBlocks(AudioRequestState& state)
+{
+    AudioHandler& handler = state.handler;
+    while (state.left > 0) {
+        handler.TransferFromAudioBuffer(state.channels, state.position, state.left, state.written);
+        if (state.left == 0)
+            break;
+        const std::int32_t code = handler.TransferToAudioBuffer(state.position, state.importer);
+        if (code == AudioHandler::kNoMoreData) {
+            handler.TransferFromAudioBuffer(state.channels, state.position, state.left, state.written);
+            state.reachesEnd = true;
+            break;
+        }
+        if (code != 0) {
+            handler.SetCurrentPosition(-1);
+            state.readerCode = code;
+            return AudioOutcome::kReadFailed;
+        }
+        // A block that holds nothing at its own start ends the clip here.
+        const std::uint32_t before = state.left;
+        handler.TransferFromAudioBuffer(state.channels, state.position, state.left, state.written);
+        if (state.left == before) {
+            state.reachesEnd = true;
+            break;
+        }
+    }
+    return AudioOutcome::kServed;
+}
+
+void FillSilence(AudioRequestState& state)
+{
+    if (!state.reachesEnd || !state.channels || state.written >= state.requested)
+        return;
+    for (std::uint32_t c = 0; c < state.handler.OutputChannels(); ++c)
+        if (float* out = state.channels[c])
+            std::fill(out + state.written, out + state.requested, 0.0f);
+}
+
+void SettlePosition(AudioRequestState& state)
+{
+    AudioHandler& handler = state.handler;
+    handler.SetCurrentPosition(state.position >= handler.TotalFrames() ? -1 : state.position);
+}
+
+std::int32_t Answer(AudioOutcome outcome, const AudioRequestState& state)
+{
+    for (const OutcomeAnswer& entry : kAnswers)
+        if (entry.outcome == outcome)
+            return entry.readerCode ? state.readerCode : entry.answer;
+    return hostsdk::kResultSuccess;
+}
+
+}  // namespace
+
+std::int32_t ImportAudio(AudioHandler& handler, Vexilo* importer, const void* record)
+{
+    AudioRequestState state{handler, importer};
+    if (!record)
+        return Answer(AudioOutcome::kBeyondClip, state);
+    ReadRequest(state, record);
+    AudioOutcome outcome = PlaceRequest(state);
+    if (outcome != AudioOutcome::kServed)
+        return Answer(outcome, state);
+    outcome = TransferBlocks(state);
+    if (outcome != AudioOutcome::kServed)
+        return Answer(outcome, state);
+    FillSilence(state);
+    SettlePosition(state);
+    return Answer(outcome, state);
+}
+
+}  // namespace Vexilo
