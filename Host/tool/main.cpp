@@ -61,13 +61,13 @@ bool CheckFramesArguments(const std::vector<std::string>& arguments, std::string
 
 int FramesOptionWidth(const std::string& option, const char* next)
 {
-    for (const char* flag : {"--reverse"})
+    for (const char* flag : {"--reverse", "--async"})
         if (option == flag)
             return 1;
     if (option == "--md5")
         return next && std::string(next) == "bgra" ? 2 : 1;
     for (const char* valued : {"--range", "--random", "--seed", "--threads", "--format", "--out", "--matrix",
-                               "--color-range"})
+                               "--color-range", "--cancel-rate", "--in-flight"})
         if (option == valued)
             return 2;
     return 0;
@@ -114,12 +114,13 @@ void PrintUsage(std::FILE* to)
                  "  open FILE   open FILE, report its files and segments, and close it again\n"
                  "  frames FILE [--range A-B | --random N [--seed S] | --reverse] [--threads T]\n"
                  "              [--format FOURCC] [--out DIR] [--md5 [bgra] [--matrix bt601|bt709|bt2020]\n"
-                 "              [--color-range tv|pc]]\n"
+                 "              [--color-range tv|pc]] [--async [--in-flight N] [--cancel-rate P]]\n"
                  "              ask for frames of FILE (0-based, display order; all by default) as a host\n"
                  "              does and print one line a frame in frame order: its format and size, or\n"
                  "              with --md5 its MD5 in libav's planar layout of the format (bgra: of 8-bit\n"
                  "              BGRA converted from it); --out DIR writes NNNNNN.png (NNNNNN.bin for\n"
-                 "              streams such as @MIX)\n"
+                 "              streams such as @MIX); --async asks through the asynchronous importer,\n"
+                 "              N frames ahead (16), cancelling and asking again a share P of them\n"
                  "  audio FILE [--out OUT.wav] [--md5] [--channels A-B] [--range FROM-TO]\n"
                  "              read FILE's audio as a host does: --md5 prints \"CHANNELS SAMPLES MD5\" of the\n"
                  "              selected channels (0-based, both ends included; default all), --out writes\n"
