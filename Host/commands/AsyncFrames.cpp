@@ -21,8 +21,8 @@ using hostsdk::WriteField;
 
 // A frame not in the cache this long after it was asked for is asked for again;
 // after this many asks it counts as failed.
-constexpr auto kReaskAfter = std::chrono::seconds(2);
-constexpr int kMostAsks = 8;
+constexpr auto kReaskAfter = std::chrono::seconds(1);
+constexpr int kMostAsks = 3;
 
 struct FormatRecord {
     std::uint32_t width, height, code;

@@ -227,19 +227,20 @@ std::int32_t AsyncFileReader::QueueReadRequest(std::uint64_t offset, std::uint32
         offset > static_cast<std::uint64_t>(INT64_MAX) - length || offset % alignment != 0 ||
         length % alignment != 0 || reinterpret_cast<std::uintptr_t>(buffer) % alignment != 0)
         return -1;
+    // The completion may let the reader go before this returns: nothing of the
+    // object is touched once the read is queued.
+    const std::shared_ptr<State> state = mState;
     {
-        std::lock_guard<std::mutex> lock(mState->mutex);
-        if (!mState->open || mState->stopping)
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (!state->open || state->stopping)
             return -1;
-        if (!mState->thread.joinable()) {
-            std::shared_ptr<State> state = mState;
-            mState->thread = std::thread([state] { state->Run(); });
-        }
-        mState->reads.push_back({offset, length, static_cast<std::uint8_t*>(buffer), std::move(completion)});
-        ++mState->inFlight;
+        if (!state->thread.joinable())
+            state->thread = std::thread([state] { state->Run(); });
+        state->reads.push_back({offset, length, static_cast<std::uint8_t*>(buffer), std::move(completion)});
+        ++state->inFlight;
         ++sLiveReads;
     }
-    mState->work.notify_one();
+    state->work.notify_one();
     return 0;
 }
 
