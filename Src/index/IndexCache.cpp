@@ -274,6 +274,7 @@ bool IndexTable::LoadIndexCache(const std::string& identifierA, const std::strin
             AddSegment(std::move(segment), indexSID);
         }
         mIndexComplete.store(true);
+        mCachedIndex = {true, summary.mDuration, summary.mIndexTableTotalEntryCount, count};
         VEXILO_TRACE(kTraceVexilo, 6) << "Index cache read: " << path << ": " << count << " segments"
                                           << TraceEnd;
         return true;
@@ -316,6 +317,16 @@ void IndexTable::SaveIndexCache(const std::string& identifierA, const std::strin
             return;
 
         RecursiveMutexLock lock(*mMutex, "IndexTable::SaveIndexCache");
+        if (mCachedIndex.loaded) {
+            // The file holds what the media file still has: nothing to write.
+            mCachedIndex.loaded = false;
+            if (static_cast<std::int64_t>(GetDuration()) == mCachedIndex.duration &&
+                mTotalEntryCount.load() == mCachedIndex.totalEntryCount &&
+                mTable->segmentCount() == mCachedIndex.segments) {
+                mCacheSaved = true;
+                return;
+            }
+        }
         IndexCacheSummary summary;
         summary.mVersion = kIndexCacheVersion;
         summary.mOffsetInShot = mOffsetInShot;
