@@ -4,6 +4,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "AsyncVexilo.h"
 #include "HandlerFaults.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "host/services/ExceptionTrace.h"
@@ -12,6 +13,7 @@
 #include "host/GetSourceVideo.h"
 #include "host/OpenClip.h"
 #include "host/AudioHandler.h"
+#include "hostsdk/AsyncRecords.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/ResultCodes.h"
 
@@ -160,12 +162,18 @@ std::int32_t Vexilo::OnQuietFile(std::intptr_t)
     return hostsdk::kResultSuccess;
 }
 
-std::int32_t Vexilo::OnCreateAsyncImporter(std::intptr_t)
+std::int32_t Vexilo::OnCreateAsyncImporter(std::intptr_t param1)
 {
-    // Without a decoder state there is nothing to read asynchronously; the
-    // asynchronous importer itself comes with the asynchronous reads.
-    PrepareEssenceReader();
-    return hostsdk::kResultNoImporter;
+    // Without a decoder state, or a queue (a quieted file), there is nothing to
+    // read asynchronously.
+    if (!param1 || !PrepareEssenceReader() || !mDecodeQueue)
+        return hostsdk::kResultNoImporter;
+    void* record = hostsdk::AsRecord(param1);
+    auto* importer = new AsyncVexilo(mDecoderState, mDecodeQueue);
+    hostsdk::WriteField<void*>(record, hostsdk::AsyncImporterRecord::kEntryFunction, Importer::AsyncImporter::GetEntryPoint());
+    hostsdk::WriteField<void*>(record, hostsdk::AsyncImporterRecord::kAsyncImporter,
+                               static_cast<Importer::AsyncImporter*>(importer));
+    return hostsdk::kResultSuccess;
 }
 
 bool Vexilo::PrepareEssenceReader()

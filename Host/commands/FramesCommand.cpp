@@ -18,6 +18,7 @@
 #include "hostsdk/PixelFormats.h"
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"
+#include "commands/AsyncFrames.h"
 #include "testhost/FrameUnpacking.h"
 #include "testhost/LegacySuiteHost.h"
 #include "testhost/RecordBuilders.h"
@@ -227,6 +228,40 @@ void RequestFrame(TestHost& host, const FramesRun& run, FrameOutcome& outcome)
     LMX::Dispose(request.Handle());
 }
 
+// The frames through the asynchronous importer, as a host playing the clip
+// asks for them: a few ahead, each taken from the cache once it is there.
+int RequestTheFramesAsynchronously(TestHost& host, FramesRun& run, RequestTrace& trace)
+{
+    AsyncSession session(host, run.open.importer);
+    if (!session.Ok()) {
+        std::fprintf(stderr, "vexilo-host: the plug-in made no asynchronous importer (answer %d)\n",
+                     session.CreateAnswer());
+        return 1;
+    }
+    // Room in the cache for every frame in flight and the GOPs they fill.
+    host.FrameCache().SetCapacity(std::max<std::size_t>(
+        host.FrameCache().Capacity(), static_cast<std::size_t>(run.options.inFlight + run.options.threads) * 64));
+    AsyncFramesPlan plan;
+    plan.threads = run.options.threads;
+    plan.inFlight = run.options.inFlight;
+    plan.cancelRate = run.options.cancelRate;
+    plan.seed = run.options.seed;
+    plan.ticksPerFrame = run.ticksPerFrame;
+    plan.format = {static_cast<std::uint32_t>(run.info.width), static_cast<std::uint32_t>(run.info.height), run.code};
+    RequestFramesAsynchronously(session, plan, run.frames, [&](std::size_t index, hostsdk::VrastHandle frame) {
+        FrameOutcome& outcome = run.outcomes[index];
+        if (!frame) {
+            outcome.error = "the frame never reached the cache";
+            return;
+        }
+        Render(run, frame, outcome);
+    });
+    session.Flush();
+    const std::vector<std::string> problems = trace.Problems();
+    run.problems.insert(run.problems.end(), problems.begin(), problems.end());
+    return 0;
+}
+
 int RequestTheFrames(TestHost& host, FramesRun& run)
 {
     if (!run.options.outDir.empty()) {
@@ -247,6 +282,8 @@ int RequestTheFrames(TestHost& host, FramesRun& run)
     for (std::size_t i = 0; i < run.frames.size(); ++i)
         run.outcomes[i].frame = run.frames[i];
     RequestTrace trace;
+    if (run.options.async)
+        return RequestTheFramesAsynchronously(host, run, trace);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < run.outcomes.size(); i = next++)
@@ -323,7 +360,8 @@ bool ParseFramesArguments(const std::vector<std::string>& arguments, FramesOptio
         const std::string& argument = arguments[i];
         const bool takesValue = argument == "--range" || argument == "--random" || argument == "--seed" ||
                                 argument == "--threads" || argument == "--format" || argument == "--out" ||
-                                argument == "--matrix" || argument == "--color-range";
+                                argument == "--matrix" || argument == "--color-range" ||
+                                argument == "--cancel-rate" || argument == "--in-flight";
         if (takesValue && i + 1 >= arguments.size()) {
             error = argument + " needs a value";
             return false;
@@ -353,6 +391,23 @@ bool ParseFramesArguments(const std::vector<std::string>& arguments, FramesOptio
             seed = true;
         } else if (argument == "--reverse") {
             reverse = true;
+        } else if (argument == "--async") {
+            options.async = true;
+        } else if (argument == "--cancel-rate") {
+            char* end = nullptr;
+            const double rate = std::strtod(value.c_str(), &end);
+            if (value.empty() || !end || *end != '\0' || !(rate >= 0.0 && rate <= 1.0)) {
+                error = "--cancel-rate wants a share from 0 to 1, not '" + value + "'";
+                return false;
+            }
+            options.cancelRate = rate;
+        } else if (argument == "--in-flight") {
+            std::int64_t parsed = 0;
+            if (!ParseNumber(value, parsed) || parsed < 1 || parsed > 256) {
+                error = "--in-flight wants 1 to 256, not '" + value + "'";
+                return false;
+            }
+            options.inFlight = static_cast<int>(parsed);
         } else if (argument == "--threads") {
             std::int64_t parsed = 0;
             if (!ParseNumber(value, parsed) || parsed < 1 || parsed > kMaxThreads) {
@@ -404,6 +459,10 @@ bool ParseFramesArguments(const std::vector<std::string>& arguments, FramesOptio
     }
     if (random && (reverse || options.range)) {
         error = "--random does not go with --range or --reverse";
+        return false;
+    }
+    if ((options.cancelRate > 0.0 || options.inFlight != 16) && !options.async) {
+        error = "--cancel-rate and --in-flight go with --async";
         return false;
     }
     if (seed && !random) {

@@ -24,6 +24,11 @@ struct FramesOptions {
     bool md5 = false;
     bool md5Bgra = false;  // --md5 bgra
     ColourOptions colour;  // --matrix, --color-range
+    // --async: through the asynchronous importer, with --in-flight requests
+    // asked ahead and a share --cancel-rate of them cancelled and asked again.
+    bool async = false;
+    int inFlight = 16;
+    double cancelRate = 0.0;
 };
 
 // Reads the command's own arguments; false with the reason for a usage error.

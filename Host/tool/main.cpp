@@ -19,6 +19,7 @@
 #include "commands/FramesCommand.h"
 #include "commands/OpenCommand.h"
 #include "hostsdk/ResultCodes.h"
+#include "testhost/MediaAcceleratorSuiteHost.h"
 #include "testhost/TestHost.h"
 #include "testhost/TraceCapture.h"
 
@@ -30,6 +31,7 @@ constexpr int kExitFailure = 1;
 struct Options {
     std::string plugin;
     std::string dictionaries;
+    std::string cache;
     std::vector<std::pair<std::string, std::string>> settings;
     std::vector<std::pair<std::string, int>> traces;
     std::string command;
@@ -60,13 +62,13 @@ bool CheckFramesArguments(const std::vector<std::string>& arguments, std::string
 
 int FramesOptionWidth(const std::string& option, const char* next)
 {
-    for (const char* flag : {"--reverse"})
+    for (const char* flag : {"--reverse", "--async"})
         if (option == flag)
             return 1;
     if (option == "--md5")
         return next && std::string(next) == "bgra" ? 2 : 1;
     for (const char* valued : {"--range", "--random", "--seed", "--threads", "--format", "--out", "--matrix",
-                               "--color-range"})
+                               "--color-range", "--cancel-rate", "--in-flight"})
         if (option == valued)
             return 2;
     return 0;
@@ -104,7 +106,7 @@ void PrintUsage(std::FILE* to)
 {
     std::fprintf(to,
                  "usage: vexilo-host [--plugin PATH] [--dictionaries FOLDER] [--set Key=Value]...\n"
-                 "                   [--trace CATEGORY:LEVEL]... COMMAND FILE\n"
+                 "                   [--trace CATEGORY:LEVEL]... [--cache DIR] COMMAND FILE\n"
                  "\n"
                  "Loads the Vexilo plug-in (by default vexilo.so beside this program), initialises it and\n"
                  "asks it to open FILE.\n"
@@ -114,12 +116,13 @@ void PrintUsage(std::FILE* to)
                  "  open FILE   open FILE, report its files and segments, and close it again\n"
                  "  frames FILE [--range A-B | --random N [--seed S] | --reverse] [--threads T]\n"
                  "              [--format FOURCC] [--out DIR] [--md5 [bgra] [--matrix bt601|bt709|bt2020]\n"
-                 "              [--color-range tv|pc]]\n"
+                 "              [--color-range tv|pc]] [--async [--in-flight N] [--cancel-rate P]]\n"
                  "              ask for frames of FILE (0-based, display order; all by default) as a host\n"
                  "              does and print one line a frame in frame order: its format and size, or\n"
                  "              with --md5 its MD5 in libav's planar layout of the format (bgra: of 8-bit\n"
                  "              BGRA converted from it); --out DIR writes NNNNNN.png (NNNNNN.bin for\n"
-                 "              streams such as @MIX)\n"
+                 "              streams such as @MIX); --async asks through the asynchronous importer,\n"
+                 "              N frames ahead (16), cancelling and asking again a share P of them\n"
                  "  audio FILE [--out OUT.wav] [--md5] [--channels A-B] [--range FROM-TO]\n"
                  "              read FILE's audio as a host does: --md5 prints \"CHANNELS SAMPLES MD5\" of the\n"
                  "              selected channels (0-based, both ends included; default all), --out writes\n"
@@ -134,6 +137,8 @@ void PrintUsage(std::FILE* to)
                  "  --plugin PATH            the plug-in library to load\n"
                  "  --dictionaries FOLDER    the MXF dictionaries folder (default: beside the plug-in)\n"
                  "  --set Key=Value          a setting of the plug-in; wins over VEXILO_SETTINGS\n"
+                 "  --cache DIR              the host's media cache folder (made when missing): the plug-in\n"
+                 "                           keeps index sidecars there; info reports what became of them\n"
                  "  --trace CATEGORY:LEVEL   trace CATEGORY up to LEVEL (1-9) to standard error\n");
 }
 
@@ -142,8 +147,8 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        const bool takesValue =
-            argument == "--plugin" || argument == "--dictionaries" || argument == "--set" || argument == "--trace";
+        const bool takesValue = argument == "--plugin" || argument == "--dictionaries" || argument == "--set" ||
+                                argument == "--trace" || argument == "--cache";
         if (takesValue && i + 1 >= argc) {
             error = argument + " needs a value";
             return false;
@@ -152,6 +157,8 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& error)
             options.plugin = argv[++i];
         } else if (argument == "--dictionaries") {
             options.dictionaries = argv[++i];
+        } else if (argument == "--cache") {
+            options.cache = argv[++i];
         } else if (argument == "--set") {
             const std::string setting = argv[++i];
             const std::size_t equals = setting.find('=');
@@ -264,6 +271,16 @@ int Run(const Options& options)
     if (!options.dictionaries.empty())
         Tolvar::DirectoryRegistry::RegisterDirectory(
             u"dictionaries", brellcore::text::UTF8to16(std::filesystem::absolute(options.dictionaries, ignored).string()));
+
+    if (!options.cache.empty()) {
+        const std::filesystem::path folder = std::filesystem::absolute(options.cache, ignored);
+        std::filesystem::create_directories(folder, ignored);
+        if (!std::filesystem::is_directory(folder, ignored)) {
+            std::fprintf(stderr, "vexilo-host: %s: cannot be made a cache folder\n", options.cache.c_str());
+            return kExitFailure;
+        }
+        VexiloHost::MediaAcceleratorSuiteHost::Instance().SetCacheFolder(brellcore::text::UTF8to16(folder.string()));
+    }
 
     const std::int32_t init = host.Init();
     if (init != hostsdk::kResultInitSucceeded) {

@@ -118,7 +118,8 @@ bool MediaFileDescriptor::OpenFileLocked()
     if (mIndexTable)
         mIndexTable->ReopenFile();
     if (!mAsyncFileReader) {
-        auto asyncReader = std::make_shared<Tolvar::AsyncFileReader>();
+        // Reads of whole pages, as a reader that bypasses the page cache needs them.
+        auto asyncReader = std::make_shared<Tolvar::AsyncFileReader>(4096);
         if (asyncReader->Open(mPath) >= 0)
             mAsyncFileReader = std::move(asyncReader);
     }

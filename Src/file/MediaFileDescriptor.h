@@ -226,6 +226,9 @@ public:
     // (a GOP read); and the GOP lock with the two containers it guards: frames
     // being read or decoded, and the gates of synchronous readers waiting for one.
     brellcore::threads::RecursiveMutex& GetLock() const { return mLock; }
+    // The file's asynchronous reader while the file is open, else empty. A read
+    // queued on it keeps its own handle, so closing the file takes none from it.
+    std::shared_ptr<Tolvar::AsyncFileReader> GetAsyncFileReader() const;
     brellcore::threads::RecursiveMutex& GetGOPLock() { return mGOPLock; }
     std::set<std::int64_t>& OutstandingFrameRequests() { return mOutstandingFrameRequests; }
     std::map<std::int64_t, std::shared_ptr<brellcore::threads::Gate>>& WaitingGates() { return mWaitingGates; }

@@ -215,6 +215,17 @@ private:
     std::atomic<std::int64_t> mEditUnitsPerIndexSegment{0};
     std::map<MXF::SDK::Types::UUID, std::uint64_t> mSegmentPartitions;
     bool mCacheSaved = false;
+    // The segments held are all the file's: gathered from every partition, or
+    // read from a cache written of such a table. Only such a table is cached.
+    std::atomic<bool> mIndexComplete{false};
+    // What a table read from the cache file held: the first refresh writes the
+    // file again only when the index it checked against the media file differs.
+    struct CachedIndex {
+        bool loaded = false;
+        std::int64_t duration = 0;
+        std::int64_t totalEntryCount = 0;
+        std::size_t segments = 0;
+    } mCachedIndex;
     std::atomic<std::int64_t> mDuration{0};
     const std::uint32_t mBodySID;
     std::atomic<std::int64_t> mTotalEntryCount{0};

@@ -123,6 +123,7 @@ void IndexTable::BuildIndexTable(CustomReader& reader)
     if (mScanStopped.load())
         return;
     // A gathering cut short by a read error must not be kept as the file's index.
+    mIndexComplete.store(complete);
     if (useCache && complete)
         SaveIndexCache(identifierA, identifierB);
     if (IsFullTableDumpWanted())

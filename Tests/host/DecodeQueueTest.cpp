@@ -42,6 +42,8 @@ TEST(DecodeQueue, CancelsWhatIsQueuedAndGoesWithItsLastOwner)
     {
         TVL::IdentifiedDecodeQueuePtr queue = TVL::CreateIdentifiedDecodeQueue(nullptr, -1, -2, false);
         EXPECT_EQ(TVL::LiveDecodeQueueCount(), live + 1);
+        // Nothing starts while held, so everything stays queued.
+        queue->Hold(true);
         EXPECT_LT(queue->Enqueue(nullptr), 0);
         EXPECT_EQ(queue->Enqueue(a), 0);
         EXPECT_EQ(queue->Enqueue(b), 0);
@@ -79,6 +81,7 @@ TEST(DecodeQueue, ImporterMakesAndDropsItsQueue)
     const TVL::IdentifiedDecodeQueuePtr held = importer->GetDecodeQueue();
     ASSERT_NE(held, nullptr);
     auto request1 = std::make_shared<CountingRequest>(9);
+    held->Hold(true);
     held->Enqueue(request1);
 
     importer->OnQuietFile(0);

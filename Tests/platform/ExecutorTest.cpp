@@ -148,3 +148,38 @@ TEST(Executor, SubExecutorRefusesBadArguments)
     EXPECT_THROW(CreateSubExecutor(nullptr, 1), std::invalid_argument);
     EXPECT_THROW(CreateSubExecutor(CreateIOBoundExecutor(1), 0), std::invalid_argument);
 }
+
+// Flushes from several threads while tasks keep posting more: every task runs
+// once, none is dropped, and each flush returns.
+TEST(ExecutorConcurrent, FlushWhilePostingRunsEveryTask)
+{
+    for (int width : {1, 3}) {
+        ExecutorPtr pool = CreateIOBoundExecutor(4);
+        ExecutorPtr serial = CreateSubExecutor(pool, width);
+        std::atomic<int> ran{0};
+        constexpr int kPosters = 4, kTasks = 200;
+        std::vector<std::thread> posters;
+        for (int p = 0; p < kPosters; ++p) {
+            posters.emplace_back([&] {
+                for (int i = 0; i < kTasks; ++i) {
+                    serial->Post([&, serial] {
+                        ++ran;
+                        if (ran.load() % 7 == 0)
+                            serial->Post([&] { ++ran; });
+                    });
+                    if (i % 50 == 0)
+                        serial->Flush();
+                }
+            });
+        }
+        for (auto& poster : posters)
+            poster.join();
+        serial->Flush();
+        const int afterFlush = ran.load();
+        EXPECT_GE(afterFlush, kPosters * kTasks);
+        pool->Flush();
+        serial.reset();
+        pool.reset();
+        EXPECT_EQ(ran.load(), afterFlush);
+    }
+}

@@ -113,6 +113,8 @@ void TakeFileInfoTrace(const std::string& traceLine, FileInfoReport& report)
         report.startTimecode = TracedText(traceLine, at + std::char_traits<char>::length(kStartTimecodeTrace));
     else if (const std::size_t at = traceLine.find(kAnalysisTextTrace); at != std::string::npos)
         report.analysisText = TracedText(traceLine, at + std::char_traits<char>::length(kAnalysisTextTrace));
+    else if (const std::size_t at = traceLine.find(kIndexCacheTrace); at != std::string::npos)
+        report.indexCache.push_back(TracedText(traceLine, at + std::char_traits<char>::length(kIndexCacheTrace)));
 }
 
 std::string FieldOrderText(std::uint8_t fieldType)
@@ -165,6 +167,8 @@ std::string FormatFileInfoSummary(const FileInfoReport& r)
         for (std::string line; std::getline(lines, line);)
             out << "  " << line << "\n";
     }
+    for (const std::string& line : r.indexCache)
+        out << "index cache: " << line << "\n";
     return out.str();
 }
 
@@ -190,7 +194,14 @@ std::string FormatFileInfoJson(const FileInfoReport& r)
         out << ", \"audio_channels\": " << r.audioChannels << ", \"audio_sample_rate\": " << r.audioSampleRate
             << ", \"audio_sample_type\": " << r.audioSampleType << ", \"audio_samples\": " << r.audioSamples;
     out << ", \"clip_name\": " << JsonString(Narrow(r.clipName))
-        << ", \"analysis_text\": " << JsonString(r.analysisText) << "}";
+        << ", \"analysis_text\": " << JsonString(r.analysisText);
+    if (!r.indexCache.empty()) {
+        out << ", \"index_cache\": [";
+        for (std::size_t i = 0; i < r.indexCache.size(); ++i)
+            out << (i ? ", " : "") << JsonString(r.indexCache[i]);
+        out << "]";
+    }
+    out << "}";
     return out.str();
 }
 

@@ -1,8 +1,17 @@
 #include "Tevlon/DecodeRequest.h"
 
-namespace TVL {
+#include <atomic>
 
-DecodeRequest::~DecodeRequest() = default;
+namespace TVL {
+namespace {
+std::atomic<std::size_t> sLiveRequests{0};
+}
+
+DecodeRequest::DecodeRequest() { ++sLiveRequests; }
+
+DecodeRequest::~DecodeRequest() { --sLiveRequests; }
+
+std::size_t LiveDecodeRequestCount() { return sLiveRequests.load(); }
 
 std::int32_t DecodeRequest::IOWeight() { return 1; }
 

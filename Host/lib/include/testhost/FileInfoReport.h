@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "testhost/GuardedRecord.h"
 
@@ -32,11 +33,15 @@ struct FileInfoReport {
     std::u16string filePath;
     std::string startTimecode;
     std::string analysisText;
+    // What became of the index sidecar cache, one traced line each ("read PATH:
+    // N segments", "written PATH: N segments", "ignored PATH: why").
+    std::vector<std::string> indexCache;
 };
 
 // The trace lines (category "Vexilo", level 6) that carry the traced facts.
 constexpr const char* kStartTimecodeTrace = "File information: start timecode ";
 constexpr const char* kAnalysisTextTrace = "File information: analysis ";
+constexpr const char* kIndexCacheTrace = "Index cache ";
 
 FileInfoReport ReadFileInfoReport(const GuardedRecord& record, std::int32_t answer);
 // Takes the traced facts from one trace line of the plug-in; other lines are left.

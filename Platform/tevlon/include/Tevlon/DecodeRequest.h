@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,7 +42,7 @@ public:
     static constexpr std::int32_t kCarriesOn = static_cast<std::int32_t>(0xa0130001u);
 
 protected:
-    DecodeRequest() = default;
+    DecodeRequest();
     DecodeRequest(const DecodeRequest&) = delete;
     DecodeRequest& operator=(const DecodeRequest&) = delete;
 };
@@ -57,5 +58,9 @@ public:
 };
 
 using IdentifiedDecodeRequestPtr = std::shared_ptr<IdentifiedDecodeRequest>;
+
+// Requests alive in the process, of every kind (for tests of what a cancel or
+// a flush leaves behind).
+TEVLON_API std::size_t LiveDecodeRequestCount();
 
 }  // namespace TVL

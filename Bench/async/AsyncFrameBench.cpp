@@ -1,0 +1,281 @@
+// Frames of the long MPEG-2 file through the asynchronous importer as a host
+// playing it asks for them (16 requests in flight, in frame order, the decode
+// queue's 4 workers), against the synchronous frame request one at a time and
+// against libavcodec with 4 threads on the same video packets; and what 1,000
+// requests cancelled while they run leave behind. The long file (20 minutes) is
+// written with ffmpeg into the temporary folder when it is missing.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "Lumvex/VrastBuffer.h"
+#include "Tevlon/DecodeRequest.h"
+#include "Tolvar/AsyncFileReader.h"
+#include "commands/AsyncFrames.h"
+#include "hostsdk/FileRecords.h"
+#include "hostsdk/FrameRecords.h"
+#include "hostsdk/Records.h"
+#include "hostsdk/Selectors.h"
+#include "testhost/RecordBuilders.h"
+#include "testhost/TestHost.h"
+#include "testhost/VrastSuiteHost.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int64_t kFrames = 3000;
+
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+const fs::path& LongFile()
+{
+    static const fs::path sFile = [] {
+        const fs::path folder = fs::temp_directory_path() / "vexilo-bench";
+        const fs::path file = folder / "long.mxf";
+        std::error_code ignored;
+        fs::create_directories(folder, ignored);
+        if (!fs::exists(file)) {
+            const fs::path part = folder / "long.mxf.part";
+            const std::string make =
+                "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
+                "sine=frequency=1000:sample_rate=48000 -t 1200 -c:v mpeg2video -g 12 -bf 2 -b:v 1M -c:a pcm_s16le "
+                "-timecode 10:00:00:00 -f mxf '" + part.string() + "' >/dev/null 2>&1";
+            if (std::system(make.c_str()) == 0)
+                fs::rename(part, file, ignored);
+        }
+        return fs::exists(file) ? file : fs::path();
+    }();
+    return sFile;
+}
+
+VexiloHost::TestHost& Host()
+{
+    static std::unique_ptr<VexiloHost::TestHost> sHost = [] {
+        auto host = std::make_unique<VexiloHost::TestHost>(std::string(VEXILO_BIN_DIR) + "/vexilo.so");
+        host->Init();
+        return host;
+    }();
+    return *sHost;
+}
+
+class Clip {
+public:
+    explicit Clip(const fs::path& file) : mPath(fs::absolute(file).u16string())
+    {
+        VexiloHost::OpenRequest open(mPath);
+        if (Host().Call(hostsdk::kSelectorOpenFile, open.Result().Argument(), open.Record().Argument()) != 0)
+            return;
+        mImporter = open.Importer();
+        VexiloHost::InfoRequest info(mPath);
+        info.Record().Write<void*>(hostsdk::FileInfoRecord::kImporter, mImporter);
+        info.Record().Write<std::uint8_t>(hostsdk::FileInfoRecord::kStopGrowingMonitor, 0);
+        if (Host().Call(hostsdk::kSelectorGetInfo, info.Access().Argument(), info.Record().Argument()) != 0)
+            return;
+        mWidth = info.Record().Read<std::uint32_t>(hostsdk::FileInfoRecord::kImageWidth);
+        mHeight = info.Record().Read<std::uint32_t>(hostsdk::FileInfoRecord::kImageHeight);
+        const auto numerator = info.Record().Read<std::uint32_t>(hostsdk::FileInfoRecord::kEditRateNumerator);
+        const auto denominator = info.Record().Read<std::uint32_t>(hostsdk::FileInfoRecord::kEditRateDenominator);
+        mTicks = numerator ? 254016000000LL * denominator / numerator : 0;
+    }
+    ~Clip()
+    {
+        if (!mImporter)
+            return;
+        Host().Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(mImporter));
+        Host().Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(mImporter));
+    }
+    bool Ready() const { return mTicks > 0; }
+    void* Importer() const { return mImporter; }
+    std::int64_t Ticks() const { return mTicks; }
+    std::uint32_t Width() const { return mWidth; }
+    std::uint32_t Height() const { return mHeight; }
+
+    bool Frame(std::int64_t frame)
+    {
+        std::uint8_t format[hostsdk::FrameFormatRecord::kMinSize] = {};
+        hostsdk::WriteField<std::uint32_t>(format, hostsdk::FrameFormatRecord::kWidth, mWidth);
+        hostsdk::WriteField<std::uint32_t>(format, hostsdk::FrameFormatRecord::kHeight, mHeight);
+        hostsdk::VrastHandle buffer = nullptr;
+        std::uint8_t record[hostsdk::FrameRequestRecord::kMinSize] = {};
+        hostsdk::WriteField<void*>(record, hostsdk::FrameRequestRecord::kImporter, mImporter);
+        hostsdk::WriteField<std::int64_t>(record, hostsdk::FrameRequestRecord::kTime, frame * mTicks);
+        hostsdk::WriteField<void*>(record, hostsdk::FrameRequestRecord::kFormat, format);
+        hostsdk::WriteField<void*>(record, hostsdk::FrameRequestRecord::kResultHandle, &buffer);
+        const std::int32_t answer = Host().Call(hostsdk::kSelectorGetSourceVideo, 0, hostsdk::AsArgument(record));
+        if (buffer)
+            VexiloHost::VrastSuiteHost::Table()->dispose(buffer);
+        return answer == 0 && buffer;
+    }
+
+private:
+    std::u16string mPath;
+    void* mImporter = nullptr;
+    std::uint32_t mWidth = 0;
+    std::uint32_t mHeight = 0;
+    std::int64_t mTicks = 0;
+};
+
+// libavcodec with THREADS threads over the video packets of the first COUNT
+// pictures, read before the clock starts; the pictures per second it delivers.
+double LibavRate(const fs::path& file, std::int64_t count, int threads)
+{
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0)
+        return 0;
+    avformat_find_stream_info(format, nullptr);
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
+    context->thread_count = threads;
+    avcodec_open2(context, codec, nullptr);
+    std::vector<AVPacket*> packets;
+    AVPacket* packet = av_packet_alloc();
+    while (static_cast<std::int64_t>(packets.size()) < count + 4 && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == stream)
+            packets.push_back(av_packet_clone(packet));
+        av_packet_unref(packet);
+    }
+    AVFrame* frame = av_frame_alloc();
+    const Clock::time_point start = Clock::now();
+    std::int64_t decoded = 0;
+    for (AVPacket* p : packets) {
+        if (avcodec_send_packet(context, p) >= 0)
+            while (avcodec_receive_frame(context, frame) >= 0)
+                ++decoded;
+    }
+    avcodec_send_packet(context, nullptr);
+    while (avcodec_receive_frame(context, frame) >= 0)
+        ++decoded;
+    const double rate = std::min<std::int64_t>(decoded, count) / Seconds(start);
+    av_frame_free(&frame);
+    for (AVPacket*& p : packets)
+        av_packet_free(&p);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+    return rate;
+}
+
+double AsyncRate(const fs::path& file, std::int64_t count, bool& allCame)
+{
+    Host().FrameCache().Reset();
+    Host().FrameCache().SetCapacity(4096);
+    Clip clip(file);
+    VexiloHost::AsyncSession async(Host(), clip.Importer());
+    VexiloHost::AsyncFramesPlan plan;
+    plan.inFlight = 16;
+    plan.ticksPerFrame = clip.Ticks();
+    plan.format = {clip.Width(), clip.Height(), 0x66646162u};
+    std::vector<std::int64_t> frames;
+    for (std::int64_t i = 0; i < count; ++i)
+        frames.push_back(i);
+    std::int64_t came = 0;
+    const Clock::time_point start = Clock::now();
+    VexiloHost::RequestFramesAsynchronously(async, plan, frames, [&](std::size_t, hostsdk::VrastHandle frame) {
+        came += frame ? 1 : 0;
+    });
+    const double rate = count / Seconds(start);
+    allCame = came == count;
+    return rate;
+}
+
+void BM_SequentialAsyncAgainstSyncAndLibav(benchmark::State& state)
+{
+    const fs::path& file = LongFile();
+    if (file.empty()) {
+        state.SkipWithError("ffmpeg could not write the long file");
+        return;
+    }
+    double syncRate = 0, asyncRate = 0, libavRate = 0;
+    bool allCame = true;
+    for (auto _ : state) {
+        for (int pass = 0; pass < 3; ++pass) {
+            {
+                Host().FrameCache().Reset();
+                Clip clip(file);
+                const Clock::time_point start = Clock::now();
+                for (std::int64_t i = 0; i < kFrames; ++i)
+                    clip.Frame(i);
+                syncRate = std::max(syncRate, kFrames / Seconds(start));
+            }
+            bool came = false;
+            asyncRate = std::max(asyncRate, AsyncRate(file, kFrames, came));
+            allCame = allCame && came;
+            libavRate = std::max(libavRate, LibavRate(file, kFrames, 4));
+        }
+    }
+    if (!allCame)
+        state.SkipWithError("some asynchronous frames never came");
+    state.counters["sync_frames_per_s"] = syncRate;
+    state.counters["async_frames_per_s"] = asyncRate;
+    state.counters["libav4_frames_per_s"] = libavRate;
+    state.counters["async_over_sync"] = asyncRate / syncRate;
+    state.counters["async_over_libav4"] = asyncRate / libavRate;
+}
+BENCHMARK(BM_SequentialAsyncAgainstSyncAndLibav)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+std::size_t OpenDescriptors()
+{
+    std::size_t n = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir))
+            ++n;
+        ::closedir(dir);
+    }
+    return n;
+}
+
+// 1,000 requests, each cancelled while it runs; what is left once they ended.
+void BM_ThousandCancelledRequests(benchmark::State& state)
+{
+    const fs::path& file = LongFile();
+    if (file.empty()) {
+        state.SkipWithError("no long file");
+        return;
+    }
+    Host().FrameCache().Reset();
+    Clip clip(file);
+    const std::size_t requestsBefore = TVL::LiveDecodeRequestCount();
+    const std::size_t descriptorsBefore = OpenDescriptors();
+    double seconds = 0;
+    for (auto _ : state) {
+        VexiloHost::AsyncSession async(Host(), clip.Importer());
+        const VexiloHost::AsyncSession::Format format{clip.Width(), clip.Height(), 0x66646162u};
+        std::mt19937 random(1);
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < 1000; ++i) {
+            const std::int64_t time = static_cast<std::int64_t>(random() % 30000) * clip.Ticks();
+            async.Initiate(time, format);
+            async.Cancel(time, format);
+        }
+        async.Flush();
+        seconds = Seconds(start);
+    }
+    const LMX::LiveCounts live = LMX::Counts();
+    state.counters["requests_left"] = static_cast<double>(TVL::LiveDecodeRequestCount() - requestsBefore);
+    state.counters["reads_left"] = static_cast<double>(Tolvar::AsyncFileReader::LiveReadCount());
+    state.counters["descriptors_over_before"] =
+        static_cast<double>(OpenDescriptors()) - static_cast<double>(descriptorsBefore);
+    state.counters["buffers_beyond_cache"] = static_cast<double>(live.frameBuffers + live.rawBuffers) -
+                                             static_cast<double>(Host().FrameCache().Stats().entries);
+    state.counters["flush_ms"] = seconds * 1000;
+}
+BENCHMARK(BM_ThousandCancelledRequests)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "AsyncImporter.h"
+#include "Tevlon/IdentifiedDecodeQueue.h"
+#include "brellcore/threads/AsyncThreadedExecutor.h"
+
+namespace Vexilo {
+
+class DecoderStateMXF;
+class EssenceDescriptor;
+
+// The asynchronous importer of one open file: each frame the host asks for
+// becomes a decode request on the file's decode queue (a GOP request for
+// long-GOP pictures, a frame request otherwise), answers which frames the
+// host's cache holds, cancels, flushes, and offers the nearest I-frame while
+// the host scrubs fast through long-GOP material. Reads of the requests run on
+// a serial I/O executor of its own.
+//
+// Frames are clip frames in display order from 0 to the clip's last, the same
+// the synchronous frame request serves and files.
+class AsyncVexilo : public Importer::AsyncImporter {
+public:
+    AsyncVexilo(std::shared_ptr<DecoderStateMXF> decoderState, TVL::IdentifiedDecodeQueuePtr decodeQueue);
+    // Flushes first: every request ends before the object goes.
+    ~AsyncVexilo() override;
+
+    std::int32_t OnInitiateAsyncIO(void* block) override;
+    std::int32_t OnCancelAsyncIO(void* block) override;
+    std::int32_t OnFlush() override;
+    std::int32_t OnAliasRequest(void* record) override;
+    std::int32_t OnGetCachedFrame(void* record) override;
+
+    // The clip frame of a host time, inside the clip.
+    std::int64_t ClampFrame(std::int64_t time) const;
+    static bool IsFastScrub(std::uint32_t renderIntent, double rate);
+    bool IsLongGOPCodec() const;
+    // The 16 bytes that name a request of that time and stream format.
+    TVL::DecodeIdentifier MakeFrameIdentifier(std::int64_t time, const void* format) const;
+
+    // Objects alive in the process (tests).
+    static std::size_t LiveCount();
+
+private:
+    std::shared_ptr<DecoderStateMXF> mDecoderState;
+    TVL::IdentifiedDecodeQueuePtr mDecodeQueue;
+    brellcore::threads::ExecutorPtr mIOExecutor;
+};
+
+}  // namespace Vexilo

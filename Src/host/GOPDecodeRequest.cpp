@@ -1,0 +1,118 @@
+#include "host/GOPDecodeRequest.h"
+
+#include <exception>
+
+#include "decode/DecoderStateMXF.h"
+#include "decode/GOPDecoder.h"
+#include "essence/EssenceDescriptor.h"
+#include "essence/FourCharCode.h"
+#include "file/MediaFileDescriptor.h"
+#include "host/services/TraceLine.h"
+
+namespace Vexilo {
+
+GOPDecodeRequest::GOPDecodeRequest(brellcore::threads::ExecutorPtr ioExecutor, const TVL::DecodeIdentifier& identifier,
+                                   std::int64_t frame, std::uint32_t width, std::uint32_t height,
+                                   std::shared_ptr<DecoderStateMXF> decoderState)
+    : FrameDecodeRequest(std::move(ioExecutor), identifier, frame, width, height, kPixelFormatBad,
+                         std::move(decoderState))
+{
+}
+
+GOPDecodeRequest::~GOPDecodeRequest() = default;
+
+std::shared_ptr<GOPDecoder> GOPDecodeRequest::Decoder() const
+{
+    std::lock_guard<std::mutex> lock(mDecoderLock);
+    return mGOPDecoder;
+}
+
+std::int32_t GOPDecodeRequest::InitiateIO(IOCompletion completion)
+{
+    try {
+        std::shared_ptr<MediaFileDescriptor> file;
+        std::shared_ptr<EssenceDescriptor> essence;
+        if (!FindFile(file, essence))
+            return kRequestNotLocated;
+        const std::uint32_t size[2] = {mWidth, mHeight};
+        auto decoder =
+            std::make_shared<GOPDecoder>(essence, mDecoderState->GetCacheImporterID(), file, size, false);
+        {
+            std::lock_guard<std::mutex> lock(mDecoderLock);
+            mGOPDecoder = std::move(decoder);
+            mFile = file;
+        }
+        std::shared_ptr<FrameDecodeRequest> self = Self();
+        SetCompletion(std::move(completion));
+        mIOExecutor->Post([self] { static_cast<GOPDecodeRequest&>(*self).ReadGOP(); });
+        return 0;
+    } catch (const std::exception& e) {
+        VEXILO_TRACE(kTraceAsyncDecodeRequest, 5)
+            << "Vexilo caught the following exception during InitiateIO(): " << e.what() << TraceEnd;
+    }
+    return kRequestNotLocated;
+}
+
+void GOPDecodeRequest::ReadGOP()
+{
+    std::int32_t result = 0;
+    try {
+        const std::shared_ptr<GOPDecoder> decoder = Decoder();
+        if (IsCancelled() || !decoder) {
+            result = 0;
+        } else if (mFile->IsGrowing() && mFile->GetVideoInfo().mDuration == 1) {
+            decoder->StashFrame(0, 0);
+        } else {
+            const std::uint32_t status = decoder->ReadGOP(mFrame, true);
+            if (status == kGOPFrameInFlight)
+                result = kRequestNothingToDo;
+            else if (status == kGOPDone || status == kGOPNothingToDo)
+                result = 0;
+            else
+                result = static_cast<std::int32_t>(status);
+        }
+    } catch (const std::exception& e) {
+        VEXILO_TRACE(kTraceAsyncDecodeRequest, 5)
+            << "Vexilo caught the following exception during DoAsyncGOPRead(): " << e.what() << TraceEnd;
+        result = kRequestNotLocated;
+    } catch (...) {
+        result = kRequestNotLocated;
+    }
+    Complete(result);
+}
+
+std::int32_t GOPDecodeRequest::DoCPUProcessing()
+{
+    const std::shared_ptr<GOPDecoder> decoder = Decoder();
+    if (!decoder)
+        return 0;
+    try {
+        return static_cast<std::int32_t>(decoder->DecodeGOP());
+    } catch (const std::exception& e) {
+        VEXILO_TRACE(kTraceAsyncDecodeRequest, 5)
+            << "Vexilo caught the following exception during DecodeGOP(): " << e.what() << TraceEnd;
+    }
+    return -1;
+}
+
+std::int32_t GOPDecodeRequest::Cancel()
+{
+    SetCancelled();
+    if (const std::shared_ptr<GOPDecoder> decoder = Decoder())
+        decoder->CancelFrameInGOP(mFrame);
+    return 0;
+}
+
+std::int32_t GOPDecodeRequest::CancelIO()
+{
+    Cancel();
+    return kCarriesOn;
+}
+
+std::int32_t GOPDecodeRequest::CancelDuringCPUProcessing()
+{
+    Cancel();
+    return kCarriesOn;
+}
+
+}  // namespace Vexilo
