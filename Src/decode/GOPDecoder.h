@@ -92,6 +92,9 @@ private:
     // Whether some outstanding frame lies in [lower, upper), or the frame itself
     // is still outstanding; under the GOP lock.
     bool IsAnyFrameWanted(std::int64_t frame, std::int64_t lower, std::int64_t upper) const;
+    // For AVC whose index flags B-frames without temporal offsets: the frames of
+    // the read in the display order of the stream.
+    void OrderFramesFromStream(const ReadCounters& c, std::vector<std::int64_t>& frames) const;
     // Notes the unit's position when it opens a GOP (or is the buffer's first).
     void NoteGOPStart(const std::uint8_t* unit, std::uint64_t size, std::int64_t stored, bool first);
     // Publishes the frames of a read; false when nothing was promised.

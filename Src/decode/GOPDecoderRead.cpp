@@ -5,6 +5,7 @@
 #include "MXF/SDK/Essence/ElementReader.h"
 #include "MXF/SDK/Exceptions/Exceptions.h"
 #include "brellcore/debug/CodeProfiler.h"
+#include "decode/AVCPictureOrder.h"
 #include "decode/GOPDecoder.h"
 #include "essence/EssenceDescriptor.h"
 #include "essence/FourCharCode.h"
@@ -73,6 +74,9 @@ struct GOPDecoder::ReadCounters {
     std::uint64_t bytes = 0;
     bool secondKeyFrameSeen = false;
     std::uint8_t previousFlags = 0;
+    // The appended units, and whether every one of them has temporal offset 0.
+    std::vector<AVCCodedUnit> appended;
+    bool offsetsZero = true;
 };
 
 bool GOPDecoder::IsAnyFrameWanted(std::int64_t frame, std::int64_t lower, std::int64_t upper) const
@@ -269,6 +273,8 @@ std::uint32_t GOPDecoder::ReadUnits(MXF::SDK::MXFIO::ElementReader& reader, std:
                         table->StoredToDisplayPosition(mGOPStart + c.units, startFrame) - startOffset;
                     if (mpeg2)
                         NoteGOPStart(buffer + c.bytes, length, mGOPStart + c.units, frames.empty());
+                    c.appended.push_back({c.bytes, c.bytes + length, isKeyFrame});
+                    c.offsetsZero = c.offsetsZero && unit.temporalOffset == 0;
                     c.bytes += length;
                     frames.push_back(display);
                     mFramesToProcess.fetch_add(1);
@@ -302,6 +308,8 @@ std::uint32_t GOPDecoder::ReadUnits(MXF::SDK::MXFIO::ElementReader& reader, std:
                 mCompressedSize = c.bytes;
                 mFramesToProcess.fetch_sub(1);
                 frames.pop_back();
+                c.appended.pop_back();
+                OrderFramesFromStream(c, frames);
                 return kGOPDone;
             }
         }
@@ -313,7 +321,19 @@ std::uint32_t GOPDecoder::ReadUnits(MXF::SDK::MXFIO::ElementReader& reader, std:
         more = nextUnit();
     }
     mCompressedSize = c.bytes;
+    OrderFramesFromStream(c, frames);
     return kGOPDone;
+}
+
+void GOPDecoder::OrderFramesFromStream(const ReadCounters& c, std::vector<std::int64_t>& frames) const
+{
+    // An index that flags B-frames but gives every unit temporal offset 0 keeps
+    // no display order: the units' picture order counts give it.
+    if (mEssenceDescriptor->mCodecTag != CodecTag("avc ") || c.bFrames == 0 || !c.offsetsZero)
+        return;
+    const std::vector<std::int64_t> counts =
+        AVCPictureOrderCounts(mCompressedBuffer->Buffer(), c.bytes, c.appended);
+    OrderFramesByPictureOrder(frames, c.appended, counts);
 }
 
 void GOPDecoder::NoteGOPStart(const std::uint8_t* unit, std::uint64_t size, std::int64_t stored, bool first)

@@ -19,6 +19,7 @@ constexpr std::uint32_t kMaxDpbFrames = 16;
 constexpr std::uint32_t kMaxChromaSampleLocType = 5;
 constexpr std::uint32_t kMaxPicParameterSetId = 255;
 constexpr std::uint32_t kMaxSliceType = 9;
+constexpr std::uint32_t kMaxIdrPicId = 65535;
 constexpr std::uint32_t kMaxDenominator = 16;
 constexpr std::uint32_t kMaxLog2MvLength = 16;
 // Level 6.2, the largest: at most 139264 macroblocks a frame, and no side longer
@@ -416,6 +417,34 @@ bool H264Parser::ContinueSliceHeader()
     h.mPicParameterSetId = ReadUE(kMaxPicParameterSetId);
     h.mValid = mState->mReader.mError == H264BitReader::kNone;
     return h.mValid;
+}
+
+bool H264Parser::ParseSliceOrder(const std::uint8_t* data, std::int32_t size, bool idr)
+{
+    if (!mState->mSpsParsed || !ParseSliceHeader(data, size))
+        return false;
+    const H264SequenceParameterSet& s = mState->mSps;
+    H264SliceHeader& h = mState->mSlice;
+    if (s.mSeparateColourPlane)
+        ReadBits(2);
+    h.mFrameNum = ReadBits(s.mLog2MaxFrameNumMinus4 + 4);
+    if (!s.mFrameMbsOnly && ReadBits(1) != 0)
+        ReadBits(1);
+    if (idr)
+        ReadUE(kMaxIdrPicId);
+    h.mPicOrderCntLsb = s.mPicOrderCntType == 0 ? ReadBits(s.mLog2MaxPicOrderCntLsbMinus4 + 4) : 0;
+    h.mValid = mState->mReader.mError == H264BitReader::kNone;
+    return h.mValid;
+}
+
+std::int32_t H264Parser::GetPicOrderCntType() const
+{
+    return mState->mSpsParsed ? static_cast<std::int32_t>(mState->mSps.mPicOrderCntType) : -1;
+}
+
+std::uint32_t H264Parser::GetMaxPicOrderCntLsb() const
+{
+    return mState->mSpsParsed ? 1u << (mState->mSps.mLog2MaxPicOrderCntLsbMinus4 + 4) : 0;
 }
 
 std::int32_t H264Parser::GetSliceType() const

@@ -105,6 +105,8 @@ struct H264SliceHeader {
     std::uint32_t mFirstMbInSlice = 0;
     std::uint32_t mSliceType = 0;
     std::uint32_t mPicParameterSetId = 0;
+    std::uint32_t mFrameNum = 0;
+    std::uint32_t mPicOrderCntLsb = 0;  // 0 unless pic_order_cnt_type is 0
 };
 
 // Reads the RBSP of one NAL unit most significant bit first and drops the
@@ -148,6 +150,14 @@ public:
     bool ParseSliceHeader(const std::uint8_t* data, std::int32_t size);
     // The same fields read from where the reader stands.
     bool ContinueSliceHeader();
+    // The same fields and on to pic_order_cnt_lsb (frame_num, the field flags
+    // and idr_pic_id on the way) of a slice of an IDR picture or not; needs a
+    // parsed sequence parameter set. Answers whether they parsed without error.
+    bool ParseSliceOrder(const std::uint8_t* data, std::int32_t size, bool idr);
+    // pic_order_cnt_type of the parsed set, -1 without one.
+    std::int32_t GetPicOrderCntType() const;
+    // MaxPicOrderCntLsb of the parsed set, 0 without one.
+    std::uint32_t GetMaxPicOrderCntLsb() const;
 
     // slice_type of the last valid slice header, -1 when none.
     std::int32_t GetSliceType() const;

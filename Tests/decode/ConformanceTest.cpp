@@ -33,19 +33,20 @@ const std::map<std::string, std::string> kRefused = {
     // GStreamer writes VC-3 without a picture essence coding label: no kind is
     // offered the file (its information answers 9).
     {"dnx/gst_dnxhd36_1080p25.mxf", "the VC-3 descriptor has no picture essence coding label"},
-    // ffmpeg's long-GOP H.264 indexes flag B-frames with every temporal offset
-    // 0; the frames come in stored order until display order is taken from the
-    // stream.
-    {"avc/h264_high_longgop_320x240.mxf", "an index without temporal offsets gives stored order"},
-    {"variants/h264_longgop_open_header_unknown_durations.mxf", "an index without temporal offsets gives stored order"},
+    // Its reads fail: every frame is an error frame.
+    {"variants/h264_longgop_open_header_unknown_durations.mxf", "its long-GOP reads fail"},
     {"j2k/gst_j2k_openjpeg_320x240.mxf", "its picture coding label is malformed"},
     {"found/imf_j2k_rgb_640x360_track_file.mxf", "the IMF JPEG 2000 profile label is in no table"},
 };
 
 // Codings whose host format is not the decoder's layout: 4:2:0 AVC is
 // delivered as 10-bit 4:2:2 ("v211"), checked against ffmpeg's conversion.
+// ffmpeg's long-GOP H.264 indexes flag B-frames with every temporal offset 0:
+// their frames are checked in the display order of the stream.
 const std::map<std::string, std::string> kFormatChanges = {
     {"avc/avc_intra50_1080i50.mxf", "format=yuv422p10le"},
+    {"avc/h264_high_longgop_320x240.mxf", "format=yuv422p10le"},
+    {"variants/h264_longgop_open_header_unknown_durations.mxf", "format=yuv422p10le"},
 };
 
 // D-10 frames hold lines above the picture the clip reports: the intra decoder
@@ -87,12 +88,12 @@ std::map<std::int64_t, std::string> FrameHashes(const std::string& output)
     return hashes;
 }
 
-// ffmpeg's own hashes of a filtered decode, for the cropped references; empty
-// when ffmpeg is not there.
+// ffmpeg's own hashes of a filtered decode, for the cropped references, one
+// for every decoded frame; empty when ffmpeg is not there.
 std::vector<std::string> FilteredReference(const std::string& file, const std::string& filter)
 {
     const std::string command = "ffmpeg -nostdin -v error -i " + ShellQuoted(MediaPath(file).string()) +
-                                " -map 0:v:0 -vf " + filter + " -f framemd5 - 2>/dev/null";
+                                " -map 0:v:0 -fps_mode passthrough -vf " + filter + " -f framemd5 - 2>/dev/null";
     std::vector<std::string> hashes;
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
