@@ -14,6 +14,7 @@
 #include "file/MediaFileDescriptor.h"
 #include "host/FrameDecodeRequest.h"
 #include "host/GOPDecodeRequest.h"
+#include "host/PacketStreamReader.h"
 #include "host/services/TraceLine.h"
 #include "hostsdk/Records.h"
 
@@ -29,6 +30,8 @@ constexpr std::uint64_t kIdentifierSeed = 0xC29DE5B8264CD69Eull;
 constexpr char kIdentifierText[] = "MXF Frame Identifier Hash";
 constexpr std::int32_t kRefused = 2;
 constexpr std::int32_t kNotCached = 3;
+constexpr std::uint32_t kANCCode = PixelFormatCode("@ANC");
+constexpr std::uint32_t kDolbyCode = PixelFormatCode("@DVM");
 
 // Offsets within a request block (the record from offset 12 on).
 constexpr std::size_t kBlockTime = 12;
@@ -70,7 +73,9 @@ bool ReadFormat(const void* format, RequestFormat& out)
 AsyncVexilo::AsyncVexilo(std::shared_ptr<DecoderStateMXF> decoderState, TVL::IdentifiedDecodeQueuePtr decodeQueue)
     : mDecoderState(std::move(decoderState)),
       mDecodeQueue(std::move(decodeQueue)),
-      mIOExecutor(brellcore::threads::CreateSubExecutor(brellcore::threads::CreateIOBoundExecutor(), 1))
+      mIOExecutor(brellcore::threads::CreateSubExecutor(brellcore::threads::CreateIOBoundExecutor(), 1)),
+      mAncillaryReader(std::make_shared<PacketStreamReader>(PacketStreamReader::Kind::kAncillaryData)),
+      mDolbyReader(std::make_shared<PacketStreamReader>(PacketStreamReader::Kind::kDolbyMetadata))
 {
     ++sLiveObjects;
 }
@@ -152,6 +157,12 @@ std::int32_t AsyncVexilo::OnInitiateAsyncIO(void* block)
         const MediaFileDescriptorPtr file = segment ? segment->GetPrimary() : nullptr;
         if (!file)
             return kRefused;
+        std::shared_ptr<PacketStreamReader> packetReader;
+        if (f.code == kANCCode || f.code == kDolbyCode) {
+            packetReader = f.code == kANCCode ? mAncillaryReader : mDolbyReader;
+            if (!packetReader->Prepare(file))
+                return kRefused;
+        }
         const TVL::DecodeIdentifier identifier = MakeFrameIdentifier(time, format);
         std::shared_ptr<TVL::IdentifiedDecodeRequest> request;
         if (file->GetVideoInfo().mLongGOP && !IsStreamCode(f.code)) {
@@ -160,7 +171,7 @@ std::int32_t AsyncVexilo::OnInitiateAsyncIO(void* block)
                                                          mDecoderState);
         } else {
             request = std::make_shared<FrameDecodeRequest>(mIOExecutor, identifier, frame, f.width, f.height, f.code,
-                                                           mDecoderState);
+                                                           mDecoderState, std::move(packetReader));
         }
         return mDecodeQueue->Enqueue(std::move(request)) < 0 ? kRefused : 0;
     } catch (const std::exception& e) {

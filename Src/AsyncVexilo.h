@@ -10,6 +10,7 @@ namespace Vexilo {
 
 class DecoderStateMXF;
 class EssenceDescriptor;
+class PacketStreamReader;
 
 // The asynchronous importer of one open file: each frame the host asks for
 // becomes a decode request on the file's decode queue (a GOP request for
@@ -46,6 +47,10 @@ private:
     std::shared_ptr<DecoderStateMXF> mDecoderState;
     TVL::IdentifiedDecodeQueuePtr mDecodeQueue;
     brellcore::threads::ExecutorPtr mIOExecutor;
+    // The readers of the "@ANC" and "@DVM" streams, one each, made on the
+    // stream's first request.
+    std::shared_ptr<PacketStreamReader> mAncillaryReader;
+    std::shared_ptr<PacketStreamReader> mDolbyReader;
 };
 
 }  // namespace Vexilo

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "Tolvar/AsyncFileReader.h"
 #include "brellcore/utility/Guid.h"
@@ -14,6 +15,7 @@
 #include "file/MediaFileDescriptor.h"
 #include "file/mxf/ByteUtils.h"
 #include "file/mxf/FrameErrorEvents.h"
+#include "host/PacketStreamReader.h"
 #include "host/services/TraceLine.h"
 #include "hostsdk/PixelFormats.h"
 
@@ -56,14 +58,16 @@ std::string FrameIdentifierText(const TVL::DecodeIdentifier& identifier)
 FrameDecodeRequest::FrameDecodeRequest(brellcore::threads::ExecutorPtr ioExecutor,
                                        const TVL::DecodeIdentifier& identifier, std::int64_t frame,
                                        std::uint32_t width, std::uint32_t height, std::uint32_t streamCode,
-                                       std::shared_ptr<DecoderStateMXF> decoderState)
+                                       std::shared_ptr<DecoderStateMXF> decoderState,
+                                       std::shared_ptr<PacketStreamReader> packetReader)
     : mIOExecutor(std::move(ioExecutor)),
       mIdentifier(identifier),
       mFrame(frame),
       mWidth(width),
       mHeight(height),
       mDecoderState(std::move(decoderState)),
-      mStreamCode(streamCode)
+      mStreamCode(streamCode),
+      mPacketReader(std::move(packetReader))
 {
     ++sLiveRequests;
 }
@@ -133,9 +137,8 @@ std::int32_t FrameDecodeRequest::InitiateIO(IOCompletion completion)
     try {
         if (mStreamCode == kInfoCode || mStreamCode == kMixCode)
             return ServeStreamRecord();
-        // Packets of the data track are served with the captions.
         if (mStreamCode == kANCCode || mStreamCode == kDolbyCode)
-            return kRequestNotLocated;
+            return SerializeANCPacket();
         SetCompletion(std::move(completion));
         const std::int32_t answer = QueueAsyncIO();
         if (answer != 0)
@@ -166,6 +169,33 @@ std::int32_t FrameDecodeRequest::ServeStreamRecord()
     if (status != 0 || !record)
         return kRequestNoBuffer;
     mRawBuffer = std::move(record);
+    mRawSize = size;
+    mDataOffset = 0;
+    return kServedWithoutIO;
+}
+
+std::int32_t FrameDecodeRequest::SerializeANCPacket()
+{
+    std::shared_ptr<MediaFileDescriptor> file;
+    std::shared_ptr<EssenceDescriptor> essence;
+    if (!mPacketReader || !FindFile(file, essence))
+        return kRequestNotLocated;
+    // The packet readers count the edit units of the file's own essence.
+    const std::int64_t editUnit =
+        essence->FrameToEditUnit(mFrame) - static_cast<std::int64_t>(file->GetStartFrame());
+    std::vector<std::uint8_t> value;
+    if (editUnit >= 0 && !mPacketReader->ReadPacketValue(static_cast<std::uint64_t>(editUnit), value))
+        return kRequestNotLocated;
+    const std::uint64_t size = 8 + value.size();
+    FrameBufferRef buffer = MakeRawBuffer(size, 1);
+    std::uint64_t capacity = 0;
+    std::uint8_t* bytes = buffer ? GetWritablePixels(buffer.Get(), capacity) : nullptr;
+    if (!bytes || capacity < size)
+        return kRequestNoBuffer;
+    PutU64(bytes, value.size());
+    if (!value.empty())
+        std::memcpy(bytes + 8, value.data(), value.size());
+    mRawBuffer = std::move(buffer);
     mRawSize = size;
     mDataOffset = 0;
     return kServedWithoutIO;

@@ -13,6 +13,7 @@ namespace Vexilo {
 class DecoderStateMXF;
 class EssenceDescriptor;
 class MediaFileDescriptor;
+class PacketStreamReader;
 
 // Failure codes of the asynchronous requests.
 constexpr std::int32_t kRequestNotLocated = static_cast<std::int32_t>(0xa00f0001u);
@@ -21,7 +22,9 @@ constexpr std::int32_t kRequestNoBuffer = static_cast<std::int32_t>(0xa00f0006u)
 constexpr std::int32_t kRequestNothingToDo = static_cast<std::int32_t>(0xa00f0007u);
 
 // One frame for the host's asynchronous reads, through the file's decode queue:
-// the stream records ("@NFO", "@MIX") served at once; otherwise the frame's
+// the stream records ("@NFO", "@MIX") and the packets of the packet streams
+// ("@ANC", "@DVM": a u64 byte count, then the packet's value) served at once;
+// otherwise the frame's
 // compressed bytes read (through the file's asynchronous reader, or on the
 // importer's I/O executor for frames above 1 MiB), then decoded into the host's
 // frame cache under (importer identifier, frame) or, for compressed streams,
@@ -36,7 +39,8 @@ class FrameDecodeRequest : public TVL::IdentifiedDecodeRequest {
 public:
     FrameDecodeRequest(brellcore::threads::ExecutorPtr ioExecutor, const TVL::DecodeIdentifier& identifier,
                        std::int64_t frame, std::uint32_t width, std::uint32_t height, std::uint32_t streamCode,
-                       std::shared_ptr<DecoderStateMXF> decoderState);
+                       std::shared_ptr<DecoderStateMXF> decoderState,
+                       std::shared_ptr<PacketStreamReader> packetReader = nullptr);
     ~FrameDecodeRequest() override;
 
     std::int32_t InitiateIO(IOCompletion completion) override;
@@ -78,9 +82,11 @@ protected:
     const std::uint32_t mHeight;
     const std::shared_ptr<DecoderStateMXF> mDecoderState;
     const std::uint32_t mStreamCode;
+    const std::shared_ptr<PacketStreamReader> mPacketReader;
 
 private:
     std::int32_t ServeStreamRecord();
+    std::int32_t SerializeANCPacket();
     std::int32_t QueueAsyncIO();
     void CompleteIO(std::int64_t bytesRead);
     void ReadLargeFrame();
