@@ -3,7 +3,7 @@
 // queue's 4 workers), against the synchronous frame request one at a time and
 // against libavcodec with 4 threads on the same video packets; and what 1,000
 // requests cancelled while they run leave behind. The long file (20 minutes) is
-// written with ffmpeg into the temporary folder when it is missing.
+// written with ffmpeg into the benchmarks' cache folder when it is missing.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 
@@ -21,6 +21,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "BenchHost.h"
+#include "LongMxfFile.h"
 #include "Lumvex/VrastBuffer.h"
 #include "Tevlon/DecodeRequest.h"
 #include "Tolvar/AsyncFileReader.h"
@@ -44,34 +46,11 @@ double Seconds(Clock::time_point start) { return std::chrono::duration<double>(C
 
 const fs::path& LongFile()
 {
-    static const fs::path sFile = [] {
-        const fs::path folder = fs::temp_directory_path() / "vexilo-bench";
-        const fs::path file = folder / "long.mxf";
-        std::error_code ignored;
-        fs::create_directories(folder, ignored);
-        if (!fs::exists(file)) {
-            const fs::path part = folder / "long.mxf.part";
-            const std::string make =
-                "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
-                "sine=frequency=1000:sample_rate=48000 -t 1200 -c:v mpeg2video -g 12 -bf 2 -b:v 1M -c:a pcm_s16le "
-                "-timecode 10:00:00:00 -f mxf '" + part.string() + "' >/dev/null 2>&1";
-            if (std::system(make.c_str()) == 0)
-                fs::rename(part, file, ignored);
-        }
-        return fs::exists(file) ? file : fs::path();
-    }();
+    static const fs::path sFile = LongMxfFile();
     return sFile;
 }
 
-VexiloHost::TestHost& Host()
-{
-    static std::unique_ptr<VexiloHost::TestHost> sHost = [] {
-        auto host = std::make_unique<VexiloHost::TestHost>(std::string(VEXILO_BIN_DIR) + "/vexilo.so");
-        host->Init();
-        return host;
-    }();
-    return *sHost;
-}
+VexiloHost::TestHost& Host() { return BenchHost(); }
 
 class Clip {
 public:

@@ -1,7 +1,10 @@
 #pragma once
 // A clip opened and described through the test host, whose frames are asked
 // for with the synchronous frame selector as a host asks for them.
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <memory>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -9,6 +12,8 @@
 
 #include "hostsdk/ErrorSuite.h"
 #include "hostsdk/VrastSuite.h"
+#include "hostsdk/ResultCodes.h"
+#include "testhost/BasicSuiteHost.h"
 #include "testhost/TestHost.h"
 
 namespace DecodeTest {
@@ -84,5 +89,26 @@ std::uint32_t FrameFormat(hostsdk::VrastHandle buffer);
 std::vector<std::string> FFmpegFrameMD5s(const std::filesystem::path& file, const std::string& filter);
 // Gives back a buffer's reference.
 void Dispose(hostsdk::VrastHandle buffer);
+
+// A fresh test host for each case, initialised, with the frame-error events it
+// receives kept in the event log (cleared first).
+class DecodeHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VexiloHost::BasicSuiteHost::Instance().Reset();
+        mHost = std::make_unique<VexiloHost::TestHost>();
+        EventLog::Instance().Offer(*mHost);
+        EventLog::Instance().Clear();
+        ASSERT_EQ(mHost->Init(), hostsdk::kResultInitSucceeded);
+    }
+    void TearDown() override
+    {
+        mHost->Shutdown();
+        mHost.reset();
+    }
+
+    std::unique_ptr<VexiloHost::TestHost> mHost;
+};
 
 }  // namespace DecodeTest

@@ -24,21 +24,8 @@ using DecodeTest::StreamCode;
 
 constexpr char kLongGOP[] = "mpeg2/mpeg2_420_longgop_320x240.mxf";
 
-class StreamFramesTest : public ::testing::Test {
+class StreamFramesTest : public DecodeTest::DecodeHostTest {
 protected:
-    void SetUp() override
-    {
-        VexiloHost::BasicSuiteHost::Instance().Reset();
-        mHost = std::make_unique<VexiloHost::TestHost>();
-        DecodeTest::EventLog::Instance().Offer(*mHost);
-        DecodeTest::EventLog::Instance().Clear();
-        ASSERT_EQ(mHost->Init(), hostsdk::kResultInitSucceeded);
-    }
-    void TearDown() override
-    {
-        mHost->Shutdown();
-        mHost.reset();
-    }
     static std::vector<std::uint8_t> Bytes(hostsdk::VrastHandle buffer)
     {
         const LMX::VrastBuffer* object = LMX::LookUpBuffer(buffer);
@@ -54,7 +41,6 @@ protected:
         return std::string::npos;
     }
 
-    std::unique_ptr<VexiloHost::TestHost> mHost;
     VexiloTest::TempDir mDir;
 };
 

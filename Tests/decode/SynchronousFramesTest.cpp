@@ -29,21 +29,8 @@ constexpr char kLongGOP[] = "mpeg2/mpeg2_420_longgop_320x240.mxf";
 constexpr char kTwoSeconds[] = "variants/mpeg2_2s_no_rip.mxf";
 constexpr char kCutMidKLV[] = "variants/mpeg2_2s_open_header_cut_mid_klv.mxf";
 
-class SynchronousFramesTest : public ::testing::Test {
+class SynchronousFramesTest : public DecodeTest::DecodeHostTest {
 protected:
-    void SetUp() override
-    {
-        VexiloHost::BasicSuiteHost::Instance().Reset();
-        mHost = std::make_unique<VexiloHost::TestHost>();
-        DecodeTest::EventLog::Instance().Offer(*mHost);
-        DecodeTest::EventLog::Instance().Clear();
-        ASSERT_EQ(mHost->Init(), hostsdk::kResultInitSucceeded);
-    }
-    void TearDown() override
-    {
-        mHost->Shutdown();
-        mHost.reset();
-    }
     static std::vector<std::string> Events()
     {
         std::vector<std::string> texts;
@@ -52,7 +39,6 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<VexiloHost::TestHost> mHost;
     VexiloTest::TempDir mDir;
 };
 
