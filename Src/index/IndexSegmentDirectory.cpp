@@ -117,19 +117,31 @@ const std::uint32_t* IndexSegmentDirectory::MakeOrder(const IndexTableSegment* s
     return packed;
 }
 
+std::size_t IndexSegmentDirectory::FirstSlotFrom(const SlotArray& array, std::size_t count, std::int64_t start)
+{
+    std::size_t at = 0, high = count;
+    while (at < high) {
+        const std::size_t middle = at + (high - at) / 2;
+        if (array.slots[middle].start.load(kRelaxed) < start)
+            at = middle + 1;
+        else
+            high = middle;
+    }
+    return at;
+}
+
+void IndexSegmentDirectory::StoreUniformSpan(std::int64_t span)
+{
+    mUniformSpan.store(span, kRelaxed);
+    mPerUnit.store(span > 0 ? 1.0 / static_cast<double>(span) : 0.0, kRelaxed);
+}
+
 bool IndexSegmentDirectory::Replace(const IndexTableSegment* segment)
 {
     const SlotArray* current = mArray.load(kRelaxed);
     const std::size_t count = mCount.load(kRelaxed);
     const std::int64_t start = segment->indexStartPosition();
-    std::size_t at = 0, high = count;
-    while (at < high) {
-        const std::size_t middle = at + (high - at) / 2;
-        if (current->slots[middle].start.load(kRelaxed) < start)
-            at = middle + 1;
-        else
-            high = middle;
-    }
+    const std::size_t at = FirstSlotFrom(*current, count, start);
     if (at >= count || current->slots[at].start.load(kRelaxed) != start)
         return false;
     const std::uint32_t* order = MakeOrder(segment);
@@ -137,9 +149,7 @@ bool IndexSegmentDirectory::Replace(const IndexTableSegment* segment)
     mSequence.store(sequence + 1, kRelaxed);
     std::atomic_thread_fence(std::memory_order_release);
     Fill(segment, order, current->slots[at]);
-    const std::int64_t span = UniformSpan(*current, count);
-    mUniformSpan.store(span, kRelaxed);
-    mPerUnit.store(span > 0 ? 1.0 / static_cast<double>(span) : 0.0, kRelaxed);
+    StoreUniformSpan(UniformSpan(*current, count));
     mSequence.store(sequence + 2, std::memory_order_release);
     return true;
 }
@@ -149,14 +159,7 @@ bool IndexSegmentDirectory::Insert(const IndexTableSegment* segment)
     const SlotArray* current = mArray.load(kRelaxed);
     const std::size_t count = mCount.load(kRelaxed);
     const std::int64_t start = segment->indexStartPosition();
-    std::size_t at = 0, high = count;
-    while (at < high) {
-        const std::size_t middle = at + (high - at) / 2;
-        if (current->slots[middle].start.load(kRelaxed) < start)
-            at = middle + 1;
-        else
-            high = middle;
-    }
+    const std::size_t at = FirstSlotFrom(*current, count, start);
     if (at < count && current->slots[at].start.load(kRelaxed) == start)
         return false;
 
@@ -193,8 +196,7 @@ bool IndexSegmentDirectory::Insert(const IndexTableSegment* segment)
     } else if (at != count || count < 2) {
         span = UniformSpan(*target, count + 1);
     }
-    mUniformSpan.store(span, kRelaxed);
-    mPerUnit.store(span > 0 ? 1.0 / static_cast<double>(span) : 0.0, kRelaxed);
+    StoreUniformSpan(span);
 
     mSequence.store(sequence + 2, std::memory_order_release);
     return true;

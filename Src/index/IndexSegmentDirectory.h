@@ -112,6 +112,10 @@ private:
     bool FindIn(const SlotArray& array, std::size_t count, std::int64_t span, double perUnit, std::int64_t p,
                 SegmentView& view) const;
     std::int64_t UniformSpan(const SlotArray& array, std::size_t count) const;
+    // The first of COUNT slots whose segment starts at or after START.
+    static std::size_t FirstSlotFrom(const SlotArray& array, std::size_t count, std::int64_t start);
+    // The uniform span (0: none) and its reciprocal for the readers.
+    void StoreUniformSpan(std::int64_t span);
 
     std::atomic<std::uint64_t> mSequence{0};
     std::atomic<const SlotArray*> mArray{nullptr};
