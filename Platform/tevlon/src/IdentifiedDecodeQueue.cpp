@@ -35,6 +35,11 @@ using JobPtr = std::shared_ptr<Job>;
 // Which queue's worker the calling thread is, so that a wait from inside a
 // stage does not wait for itself.
 thread_local const void* tWorkerOf = nullptr;
+// The queue whose ended job's references this thread is letting go, and how many
+// such releases it is inside, so a wait started from a request's destructor does
+// not wait for itself.
+thread_local const void* tReleasingOf = nullptr;
+thread_local int tReleasingDepth = 0;
 
 // What the queue shares with its workers and with the completions it hands out:
 // it outlives the queue object until the last of them is done.
@@ -114,7 +119,8 @@ public:
         std::unique_lock<std::mutex> lock(mMutex);
         if (tWorkerOf == this)
             return;
-        mIdle.wait(lock, [&] { return mActive.empty(); });
+        const int own = tReleasingOf == this ? tReleasingDepth : 0;
+        mIdle.wait(lock, [&] { return mActive.empty() && mReleasing == own; });
     }
 
     std::size_t QueuedCount() const
@@ -216,8 +222,7 @@ private:
                 mActive.push_back(job);
                 IdentifiedDecodeRequestPtr request = job->request;
                 lock.unlock();
-                StartIO(job, request);
-                request.reset();
+                StartIO(job, std::move(request));
                 lock.lock();
             } else if (mStopping) {
                 return;
@@ -228,7 +233,9 @@ private:
     bool CanRunCPULocked() const { return !mCPUReady.empty() && mInCPU < mCPUWidth; }
     bool CanStartIOLocked() const { return !mHeld && !mStopping && !mQueued.empty() && mInIO < mIOWidth; }
 
-    void StartIO(const JobPtr& job, const IdentifiedDecodeRequestPtr& request)
+    // Takes the worker's reference to the request and lets it go before the job
+    // can end, so a waiter that sees the queue idle sees no reference of ours.
+    void StartIO(const JobPtr& job, IdentifiedDecodeRequestPtr request)
     {
         std::weak_ptr<Core> weak = weak_from_this();
         DecodeRequest::IOCompletion completion = [weak, job](std::int32_t result) {
@@ -241,6 +248,7 @@ private:
         } catch (...) {
             answer = -1;
         }
+        request.reset();
         std::unique_lock<std::mutex> lock(mMutex);
         job->ioReturned = true;
         job->ioAnswer = answer;
@@ -289,6 +297,11 @@ private:
         IdentifiedDecodeRequestPtr request = std::move(job->request);
         std::vector<IdentifiedDecodeRequestPtr> followers = std::move(job->followers);
         job->followers.clear();
+        ++mReleasing;
+        const void* const outerOf = tReleasingOf;
+        const int outerDepth = tReleasingDepth;
+        tReleasingDepth = outerOf == this ? outerDepth + 1 : 1;
+        tReleasingOf = this;
         lock.unlock();
         for (const IdentifiedDecodeRequestPtr& follower : followers) {
             try {
@@ -299,8 +312,11 @@ private:
         }
         followers.clear();
         request.reset();
+        tReleasingOf = outerOf;
+        tReleasingDepth = outerDepth;
         lock.lock();
-        if (mActive.empty())
+        --mReleasing;
+        if (mActive.empty() && mReleasing == 0)
             mIdle.notify_all();
         mWork.notify_all();
     }
@@ -316,6 +332,7 @@ private:
     std::vector<JobPtr> mActive;
     int mInIO = 0;
     int mInCPU = 0;
+    int mReleasing = 0;  // jobs that have ended and whose references are being let go
     bool mHeld = false;
     bool mStopping = false;
     std::vector<std::thread> mThreads;
