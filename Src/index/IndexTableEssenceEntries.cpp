@@ -1,9 +1,11 @@
-// Index entries made from the essence itself, for the complete MPEG-2 pictures
-// of a file that no index segment covers yet: a file cut short or still being
-// written, whose index is written at the end or after each partition, or a file
-// whose last partitions were never indexed. Each content package becomes an
-// entry: its stream offset from the KLVs, key frames from picture_coding_type,
-// temporal offsets from temporal_reference, flags as MXF writers set them.
+// Index entries made from the essence itself, for the complete MPEG-2 or H.264
+// pictures of a file that no index segment covers yet: a file cut short or still
+// being written, whose index is written at the end or after each partition, or a
+// file whose last partitions were never indexed. Each content package becomes an
+// entry: its stream offset from the KLVs, key frames from picture_coding_type
+// (the first slice's type for H.264), temporal offsets from temporal_reference
+// (none for H.264, whose display order the decoder gives, as MXF writers index
+// it), flags as MXF writers set them.
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "host/services/TraceLine.h"
 #include "index/CustomReader.h"
 #include "index/IndexTable.h"
+#include "index/AVCPictureHeaders.h"
 #include "index/IndexTableSupport.h"
 #include "index/MPEG2PictureHeaders.h"
 
@@ -53,11 +56,68 @@ bool IsContentPackageKey(const MXF::SDK::Types::UniversalLabel& key)
     return key[12] == 0x04 || key[12] == 0x14;
 }
 
-// One content package found in the essence.
+// The codings whose pictures the walk can place.
+enum class PictureCoding { kUnknown, kMPEG2, kAVC };
+
+// One content package found in the essence: what its picture's headers say.
 struct StoredPicture {
     std::uint64_t streamOffset = 0;
-    MPEG2PictureHeaders headers;
+    std::uint8_t flags = 0;
+    bool intra = false;
+    // Where a new GOP begins, for placing temporal references.
+    bool opensGOP = false;
+    // The display position within its GOP; stored order where the coding has none.
+    std::int32_t temporalReference = -1;
 };
+
+// Reads the first bytes of a picture element's value; its read position is put
+// back to the start. Empty when the bytes cannot be read.
+std::vector<std::uint8_t> ReadPictureStart(MXF::SDK::KLV::Packet& packet)
+{
+    MXF::SDK::KLV::Value& value = packet.value();
+    std::vector<std::uint8_t> bytes;
+    try {
+        const std::uint64_t count = std::min<std::uint64_t>(value.availableLength(), kMPEG2PictureHeaderScan);
+        bytes.resize(static_cast<std::size_t>(count));
+        value.setPosition(0);
+        bytes.resize(static_cast<std::size_t>(value.read(bytes.data(), count)));
+        value.setPosition(0);
+    } catch (const Exceptions::BaseException&) {
+        // Bytes that cannot be read hold no picture header.
+        bytes.clear();
+        value.setPosition(0);
+    }
+    return bytes;
+}
+
+// Parses a picture of the walk's coding, which the first picture decides; false
+// for a picture of neither coding, or of another coding than the first.
+bool ParseStoredPicture(const std::vector<std::uint8_t>& bytes, PictureCoding& coding, StoredPicture& stored)
+{
+    if (coding != PictureCoding::kAVC) {
+        MPEG2PictureHeaders h;
+        if (ParseMPEG2PictureHeaders(bytes.data(), bytes.size(), h)) {
+            if (h.temporalReference > kMaxTemporalReference)
+                return false;
+            coding = PictureCoding::kMPEG2;
+            stored.flags = IndexFlagsOfPicture(h);
+            stored.intra = h.codingType == MPEG2PictureHeaders::kIntra;
+            stored.opensGOP = h.gopHeader;
+            stored.temporalReference = h.temporalReference;
+            return true;
+        }
+        if (coding == PictureCoding::kMPEG2)
+            return false;
+    }
+    AVCPictureHeaders h;
+    if (!ParseAVCPictureHeaders(bytes.data(), bytes.size(), h))
+        return false;
+    coding = PictureCoding::kAVC;
+    stored.flags = IndexFlagsOfPicture(h);
+    stored.intra = h.sliceKind == AVCPictureHeaders::kIntra;
+    stored.opensGOP = h.idr;
+    return true;
+}
 
 // Walks the content packages of one body SID, partition after partition.
 class ContentPackageWalk {
@@ -263,11 +323,11 @@ std::int64_t IndexTable::IndexEssenceLocked(CustomReader& reader)
     std::vector<StoredPicture> pictures;
     std::uint64_t offset = 0;
     std::unique_ptr<MXF::SDK::KLV::Packet> picture;
+    PictureCoding coding = PictureCoding::kUnknown;
     while (walk.Next(offset, picture)) {
         StoredPicture stored;
         stored.streamOffset = offset;
-        if (!ReadMPEG2PictureHeaders(*picture, stored.headers) ||
-            stored.headers.temporalReference > kMaxTemporalReference)
+        if (!ParseStoredPicture(ReadPictureStart(*picture), coding, stored))
             break;
         pictures.push_back(stored);
     }
@@ -283,14 +343,14 @@ std::int64_t IndexTable::IndexEssenceLocked(CustomReader& reader)
     std::int64_t gopStart = first;
     std::int64_t keyFrame = first;
     for (std::size_t i = 0; i < count; ++i) {
-        const MPEG2PictureHeaders& h = pictures[i].headers;
+        const StoredPicture& h = pictures[i];
         const std::int64_t s = first + static_cast<std::int64_t>(i);
-        if (i > 0 && (h.gopHeader || (h.codingType == MPEG2PictureHeaders::kIntra && !pictures[0].headers.gopHeader)))
+        if (i > 0 && (h.opensGOP || (h.intra && !pictures[0].opensGOP)))
             gopStart = s;
-        if (h.codingType == MPEG2PictureHeaders::kIntra)
+        if (h.intra)
             keyFrame = s;
         keyFrameOffsets[i] = ClampOffset(keyFrame - s);
-        const std::int64_t display = gopStart + h.temporalReference;
+        const std::int64_t display = h.temporalReference >= 0 ? gopStart + h.temporalReference : s;
         if (display >= first && display < end)
             storedAt[static_cast<std::size_t>(display - first)] = s;
     }
@@ -316,7 +376,7 @@ std::int64_t IndexTable::IndexEssenceLocked(CustomReader& reader)
         const std::size_t i = static_cast<std::size_t>(p - first);
         IndexEntryCore entry;
         entry.streamOffset = pictures[i].streamOffset;
-        entry.flags = IndexFlagsOfPicture(pictures[i].headers);
+        entry.flags = pictures[i].flags;
         entry.keyFrameOffset = keyFrameOffsets[i];
         // A display position whose picture is not in the file (yet) keeps its
         // own place: its GOP is decoded and the picture patched from its

@@ -33,8 +33,6 @@ const std::map<std::string, std::string> kRefused = {
     // GStreamer writes VC-3 without a picture essence coding label: no kind is
     // offered the file (its information answers 9).
     {"dnx/gst_dnxhd36_1080p25.mxf", "the VC-3 descriptor has no picture essence coding label"},
-    // Its reads fail: every frame is an error frame.
-    {"variants/h264_longgop_open_header_unknown_durations.mxf", "its long-GOP reads fail"},
     {"j2k/gst_j2k_openjpeg_320x240.mxf", "its picture coding label is malformed"},
     {"found/imf_j2k_rgb_640x360_track_file.mxf", "the IMF JPEG 2000 profile label is in no table"},
 };

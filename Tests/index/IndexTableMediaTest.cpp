@@ -89,8 +89,9 @@ Expectation Expect(const MediaFile& f)
         }
     }
     if (!e.indexed && e.picture) {
-        // A long-GOP MPEG-2 file without an index gets entries made from its
-        // essence: one for every complete picture, in the body SID that holds them.
+        // A long-GOP MPEG-2 or H.264 file without an index gets entries made from
+        // its essence: one for every complete picture, in the body SID that holds
+        // them.
         for (const auto& partition : f.container["partitions"]) {
             if (partition["kind"] == "body" && partition["body_sid"].get<std::uint32_t>() != 0) {
                 e.bodySID = partition["body_sid"].get<std::uint32_t>();
@@ -99,7 +100,8 @@ Expectation Expect(const MediaFile& f)
         }
         const auto start = ReadBytes(f.path, e.main.front().valueOffset, 4);
         const bool mpeg2 = start == std::vector<std::uint8_t>{0x00, 0x00, 0x01, 0xB3};
-        if (mpeg2 && e.main.size() > 1)
+        const bool avc = start == std::vector<std::uint8_t>{0x00, 0x00, 0x00, 0x01};
+        if ((mpeg2 || avc) && e.main.size() > 1)
             e.frames = e.main.size();
         return e;
     }
