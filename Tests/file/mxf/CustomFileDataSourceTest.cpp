@@ -142,6 +142,58 @@ TEST_F(DataSourceTest, GrowingFileShowsItsNewBytesAtOnce)
     EXPECT_TRUE(std::equal(got.begin(), got.end(), grown.begin() + static_cast<std::ptrdiff_t>(mContent.size())));
 }
 
+TEST_F(DataSourceTest, AHeldSizeIsTakenOnceAndReadsStillSeeTheFile)
+{
+    CustomFileDataSource source(U16(mPath), 65536);
+    source.seek(mContent.size() - 10);
+    VexiloTest::MxfBytes more;
+    more.Put(0, Pattern(5000, 11));
+    {
+        MXFUtils::HeldSizeScope outer(&source);
+        EXPECT_EQ(source.remaining(), 10u);
+        more.AppendTo(mPath, 0);
+        MXFUtils::HeldSizeScope inner(&source);
+        EXPECT_EQ(source.remaining(), 10u);
+        // The size on disk and the bytes read are the file's as it is now.
+        EXPECT_EQ(source.SizeOnDisk(), mContent.size() + 5000);
+        std::vector<std::uint8_t> got(64);
+        EXPECT_EQ(source.read(got.data(), 64), 64u);
+        EXPECT_TRUE(source.endOfStream());
+    }
+    EXPECT_EQ(source.remaining(), 5000u - 54u);
+    EXPECT_FALSE(source.endOfStream());
+}
+
+TEST_F(DataSourceTest, ReadsSomewhereNewFetchLittleAndReadsThatCarryOnFetchMore)
+{
+    mContent = Pattern(4 << 20, 5);
+    VexiloTest::WriteFileBytes(mPath, mContent);
+    CustomFileDataSource source(U16(mPath), 1 << 20);
+    const std::uint64_t first = CustomFileDataSource::kFirstFillSize;
+    std::uint8_t bytes[16];
+    const auto fetchedFor = [&](std::uint64_t position, std::uint64_t count) {
+        const std::uint64_t before = source.BytesReadFromFile();
+        source.seek(position);
+        std::vector<std::uint8_t> got(count);
+        EXPECT_EQ(source.read(got.data(), count), count);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), mContent.begin() + static_cast<std::ptrdiff_t>(position)));
+        return source.BytesReadFromFile() - before;
+    };
+    EXPECT_EQ(fetchedFor(2000000, 16), first);
+    // Inside the buffer: nothing; just past it (a skipped element): twice as much.
+    EXPECT_EQ(fetchedFor(2000100, 16), 0u);
+    EXPECT_EQ(fetchedFor(2000000 + first + 500, 16), 2 * first);
+    EXPECT_EQ(fetchedFor(2000000 + 3 * first + 500, 16), 4 * first);
+    // Up to the whole buffer, and no further.
+    std::uint64_t at = 2000000 + 7 * first + 500;
+    EXPECT_EQ(fetchedFor(at, 16), 8 * first);
+    at += 8 * first;
+    EXPECT_EQ(fetchedFor(at, 16), std::uint64_t(1) << 20);
+    // Somewhere else again: a small fetch, unless the read itself wants more.
+    EXPECT_EQ(fetchedFor(100, sizeof bytes), first);
+    EXPECT_EQ(fetchedFor(3000000, first + 1000), first + 1000);
+}
+
 TEST_F(DataSourceTest, MissingOrDeletedFileCannotBeAccessed)
 {
     EXPECT_EQ(ErrorText([&] { CustomFileDataSource source(U16(mDir / "absent.mxf"), 65536); }), "Cannot access file");
