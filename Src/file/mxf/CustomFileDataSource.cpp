@@ -226,14 +226,22 @@ std::uint64_t CustomFileDataSource::ReadFromFile(std::uint8_t* buffer, std::uint
 
 std::uint64_t CustomFileDataSource::FillSizeLocked(std::uint64_t position, std::uint64_t wanted)
 {
-    // Reads that carry on from the buffered bytes, or land a little past them (a
-    // reader stepping over what it does not want), double the fill up to the
-    // whole buffer; a read anywhere else starts again with a small one, so that
-    // reading a few scattered bytes does not cost a whole buffer each.
+    // A read anywhere new fetches a small fill, so that reading a few scattered
+    // bytes does not cost a whole buffer each. Reads that carry on from the
+    // buffered bytes, or land a little past them (a reader stepping over what it
+    // does not want), keep fetching that much, and twice as much after every
+    // few fills, up to the whole buffer: a long run of reads ends up in large
+    // fills, a short one wastes at most one small fill.
     const std::uint64_t end = mBufferStart + mBufferLength;
     const bool onward = mBufferLength != 0 && position >= end && position - end < mBufferSize;
     const std::uint64_t first = std::min<std::uint64_t>(mBufferSize, kFirstFillSize);
-    mFillSize = onward ? std::min<std::uint64_t>(mBufferSize, std::max(mFillSize, first) * 2) : first;
+    if (!onward || mFillSize < first) {
+        mFillSize = first;
+        mOnwardFills = 0;
+    } else if (++mOnwardFills >= kFillsBeforeGrowing) {
+        mFillSize = std::min<std::uint64_t>(mBufferSize, mFillSize * 2);
+        mOnwardFills = 0;
+    }
     return std::min<std::uint64_t>(mBufferSize, std::max(mFillSize, wanted));
 }
 

@@ -23,9 +23,10 @@ public:
     static constexpr std::uint32_t kMaxBufferSize = 64u * 1024u * 1024u;
     static std::uint32_t BoundedBufferSize(std::uint32_t requested);
     // Bytes fetched into the buffer by a read that does not carry on from the
-    // last one; reads that carry on fetch twice as much each time, up to the
-    // whole buffer.
+    // last one; reads that carry on fetch as much, and twice as much after every
+    // kFillsBeforeGrowing fills, up to the whole buffer.
     static constexpr std::uint32_t kFirstFillSize = 64u * 1024u;
+    static constexpr std::uint32_t kFillsBeforeGrowing = 4;
 
     // The deadline clock: seconds since 1970-01-01 UTC.
     using WallClock = std::int64_t (*)();
@@ -115,6 +116,7 @@ private:
     std::uint64_t mBufferStart = 0;
     std::size_t mBufferLength = 0;
     std::uint64_t mFillSize = 0;
+    std::uint32_t mOnwardFills = 0;  // fills at mFillSize since it last changed
     std::int32_t mSizeHolds = 0;
     mutable bool mHeldSizeKnown = false;
     mutable std::uint64_t mHeldSize = 0;

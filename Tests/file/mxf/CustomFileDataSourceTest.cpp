@@ -166,7 +166,7 @@ TEST_F(DataSourceTest, AHeldSizeIsTakenOnceAndReadsStillSeeTheFile)
 
 TEST_F(DataSourceTest, ReadsSomewhereNewFetchLittleAndReadsThatCarryOnFetchMore)
 {
-    mContent = Pattern(4 << 20, 5);
+    mContent = Pattern(8 << 20, 5);
     VexiloTest::WriteFileBytes(mPath, mContent);
     CustomFileDataSource source(U16(mPath), 1 << 20);
     const std::uint64_t first = CustomFileDataSource::kFirstFillSize;
@@ -179,16 +179,20 @@ TEST_F(DataSourceTest, ReadsSomewhereNewFetchLittleAndReadsThatCarryOnFetchMore)
         EXPECT_TRUE(std::equal(got.begin(), got.end(), mContent.begin() + static_cast<std::ptrdiff_t>(position)));
         return source.BytesReadFromFile() - before;
     };
-    EXPECT_EQ(fetchedFor(2000000, 16), first);
-    // Inside the buffer: nothing; just past it (a skipped element): twice as much.
-    EXPECT_EQ(fetchedFor(2000100, 16), 0u);
-    EXPECT_EQ(fetchedFor(2000000 + first + 500, 16), 2 * first);
-    EXPECT_EQ(fetchedFor(2000000 + 3 * first + 500, 16), 4 * first);
-    // Up to the whole buffer, and no further.
-    std::uint64_t at = 2000000 + 7 * first + 500;
-    EXPECT_EQ(fetchedFor(at, 16), 8 * first);
-    at += 8 * first;
-    EXPECT_EQ(fetchedFor(at, 16), std::uint64_t(1) << 20);
+    std::uint64_t at = 100000;
+    EXPECT_EQ(fetchedFor(at, 16), first);
+    // Inside the buffer: nothing; just past it (a skipped element): as much again,
+    // and twice as much after every few such fills, up to the whole buffer.
+    EXPECT_EQ(fetchedFor(at + 100, 16), 0u);
+    std::uint64_t fill = first;
+    for (int i = 0; i < 16; ++i) {
+        at += fill + 500;
+        const std::uint64_t expected =
+            std::min<std::uint64_t>(1 << 20, first << ((i + 1) / CustomFileDataSource::kFillsBeforeGrowing));
+        ASSERT_EQ(fetchedFor(at, 16), expected) << i;
+        fill = expected;
+    }
+    ASSERT_EQ(fill, std::uint64_t(1) << 20);
     // Somewhere else again: a small fetch, unless the read itself wants more.
     EXPECT_EQ(fetchedFor(100, sizeof bytes), first);
     EXPECT_EQ(fetchedFor(3000000, first + 1000), first + 1000);
