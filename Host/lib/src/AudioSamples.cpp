@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace VexiloHost {
 namespace {
@@ -127,14 +130,29 @@ void Put16(const std::vector<const float*>& channels, std::uint32_t frames, std:
     samples.resize(static_cast<std::size_t>(frames) * count);
     const auto convert = [](float sample) {
         float scaled = sample * k16BitScale;
-        scaled = scaled < -32768.0f ? -32768.0f : scaled;
+        scaled = !(scaled > -32768.0f) ? -32768.0f : scaled;  // a NaN too
         scaled = scaled > 32767.0f ? 32767.0f : scaled;
         return static_cast<std::int16_t>(scaled);
     };
     if (count == 1) {
         const float* __restrict from = channels.front();
         std::int16_t* __restrict to = samples.data();
-        for (std::uint32_t i = 0; i < frames; ++i)
+        std::uint32_t i = 0;
+#if defined(__SSE2__)
+        // Eight samples at a time: clamped as floats, so that the saturating
+        // pack to 16 bits changes nothing and truncates as the scalar rule does.
+        const __m128 scale = _mm_set1_ps(k16BitScale);
+        const __m128 low = _mm_set1_ps(-32768.0f);
+        const __m128 high = _mm_set1_ps(32767.0f);
+        for (; i + 8 <= frames; i += 8) {
+            // max(x, low) answers low for a NaN, as the scalar rule's first test does.
+            const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(from + i), scale), low), high);
+            const __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(from + i + 4), scale), low), high);
+            const __m128i packed = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), packed);
+        }
+#endif
+        for (; i < frames; ++i)
             to[i] = convert(from[i]);
     } else {
         for (std::size_t c = 0; c < count; ++c) {
