@@ -124,6 +124,9 @@ std::int32_t MediaFileDescriptor::ReadAudio(std::uint64_t, std::int64_t position
     if (count == 0 || position < 0 || !buffer)
         return kAudioRead;
     RecursiveMutexLock lock(mLock, "ReadAudio");
+    // One read walks an element or more per edit unit: the file's size is taken
+    // once for all of them.
+    const MXFUtils::HeldSizeScope heldSize(mDataSource.get());
     std::int64_t editUnit = 0;
     std::int64_t offset = 0;
     GetAudioSamplePosition(position, editUnit, offset);

@@ -13,6 +13,7 @@ void AudioHandler::SetChannels(std::uint32_t blockChannels, std::uint32_t output
 void AudioHandler::SetBlockBytes(std::uint32_t bytes)
 {
     mRawBuffer.resize(bytes);
+    mLocalBlockInUse = false;
     mBlockStart = kNoBlockStart;
     mCurrentPosition = -1;
     // Without a sample layout there is no frame to hold; an empty block is safer

@@ -83,14 +83,20 @@ public:
                                  std::uint32_t& framesWritten);
     // Makes the block that starts at position current: from the host cache, or
     // read through the reader and normalised. 0, kNoMoreData, or the reader's code.
-    std::int32_t TransferToAudioBuffer(std::int64_t position, Vexilo* importer);
+    // FRAMES NEEDED, when not 0 and less than a block, is all the caller wants of
+    // it: a block that is not in the cache is then read only that far (and, not
+    // being full, is not filed), so that a short request somewhere new does not
+    // read a whole block.
+    std::int32_t TransferToAudioBuffer(std::int64_t position, Vexilo* importer, std::uint32_t framesNeeded = 0);
     // The host-cache key of the block that starts at position: 36 characters and a NUL.
     CacheIdentity MakeCacheKey(std::int64_t position) const;
     // Whether the host cache holds the full block that starts at position; it is
     // then the current block.
     bool LookupCachedBlock(std::int64_t position);
-    // Drops the current block's samples and makes room for new ones.
-    void PrepareBlock();
+    // Drops the current block's samples and makes room for new ones: a host
+    // buffer when the block can be filed in the host cache (FULL), else the
+    // local block.
+    void PrepareBlock(bool full = true);
     // Files the current block in the host cache when it is full.
     void StoreBlock();
     bool IsCacheUsable() const;
@@ -142,7 +148,10 @@ private:
     bool mMapEnabled = false;
     AudioReaderFunction mReader = nullptr;
     std::vector<std::uint8_t> mRawBuffer;
+    // Kept at its size between blocks (so that it is not cleared for each one);
+    // mLocalBlockInUse says whether it holds the current block.
     std::vector<float> mLocalBlock;
+    bool mLocalBlockInUse = false;
     const void* mVrastSuite = nullptr;
     const void* mVrastCreatorSuite = nullptr;
     const void* mVrastCacheSuite = nullptr;

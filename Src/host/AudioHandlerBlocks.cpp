@@ -76,7 +76,7 @@ float* AudioHandler::BlockData(std::int32_t access)
             pixels)
             return static_cast<float*>(pixels);
     }
-    return mLocalBlock.empty() ? nullptr : mLocalBlock.data();
+    return mLocalBlockInUse && !mLocalBlock.empty() ? mLocalBlock.data() : nullptr;
 }
 
 AudioHandler::CacheIdentity AudioHandler::MakeCacheKey(std::int64_t position) const
@@ -108,7 +108,7 @@ bool AudioHandler::LookupCachedBlock(std::int64_t position)
     if (!IsCacheUsable())
         return false;
     ReleaseCachedBuffer();
-    mLocalBlock.clear();
+    mLocalBlockInUse = false;
     const hostsdk::VrastCacheSuite* cache = Cache(mVrastCacheSuite);
     if (!cache->findByKey)
         return false;
@@ -120,12 +120,13 @@ bool AudioHandler::LookupCachedBlock(std::int64_t position)
     return true;
 }
 
-void AudioHandler::PrepareBlock()
+void AudioHandler::PrepareBlock(bool full)
 {
     ReleaseCachedBuffer();
-    mLocalBlock.clear();
+    mLocalBlockInUse = false;
     const std::size_t samples = mBlockCapacity > 0 ? static_cast<std::size_t>(mBlockCapacity) : 0;
-    if (IsCacheUsable()) {
+    // Only a full block is ever filed; a shorter one needs no host buffer.
+    if (full && IsCacheUsable()) {
         const hostsdk::VrastCreatorSuite* creator = Creator(mVrastCreatorSuite);
         hostsdk::VrastHandle made = nullptr;
         if (creator->createTypedRawBuffer &&
@@ -133,8 +134,13 @@ void AudioHandler::PrepareBlock()
                                           static_cast<std::uint32_t>(samples * sizeof(float))) == hostsdk::kVrastOK)
             mCachedBuffer = made;
     }
-    if (!mCachedBuffer)
-        mLocalBlock.resize(samples);
+    if (!mCachedBuffer) {
+        // Every sample a block holds is written before it is read: no need to
+        // clear what the last block left.
+        if (mLocalBlock.size() != samples)
+            mLocalBlock.resize(samples);
+        mLocalBlockInUse = true;
+    }
 }
 
 void AudioHandler::StoreBlock()
@@ -164,7 +170,7 @@ void AudioHandler::TransferFromAudioBuffer(float* const* channels, std::int64_t&
         std::min<std::int64_t>(framesLeft, static_cast<std::int64_t>(mBlockFrames) - offset));
     const float* block = BlockData(kReadAccess);
     // A block that holds fewer samples than its frames say is no block.
-    const bool local = block && !mLocalBlock.empty() && block == mLocalBlock.data();
+    const bool local = block && mLocalBlockInUse && block == mLocalBlock.data();
     if (!block || (local && mLocalBlock.size() < static_cast<std::size_t>(offset + n) * mBlockChannels))
         return;
     const float* source = block + static_cast<std::size_t>(offset) * mBlockChannels;
@@ -188,7 +194,7 @@ void AudioHandler::TransferFromAudioBuffer(float* const* channels, std::int64_t&
     framesWritten += n;
 }
 
-std::int32_t AudioHandler::TransferToAudioBuffer(std::int64_t position, Vexilo* importer)
+std::int32_t AudioHandler::TransferToAudioBuffer(std::int64_t position, Vexilo* importer, std::uint32_t framesNeeded)
 {
     static std::once_flag once;
     static brellcore::debug::ProfileDataLog* log = nullptr;
@@ -202,10 +208,11 @@ std::int32_t AudioHandler::TransferToAudioBuffer(std::int64_t position, Vexilo* 
         mBlockFrames = mBlockCapacity / static_cast<std::int32_t>(mBlockChannels);
         return 0;
     }
-    PrepareBlock();
+    const std::uint32_t blockFrames = static_cast<std::uint32_t>(mBlockCapacity) / mBlockChannels;
+    const std::uint32_t wanted = framesNeeded != 0 ? std::min(framesNeeded, blockFrames) : blockFrames;
+    PrepareBlock(wanted == blockFrames);
     if (!mReader)
         return kNoReader;
-    const std::uint32_t wanted = static_cast<std::uint32_t>(mBlockCapacity) / mBlockChannels;
     std::uint32_t got = 0;
     const std::int32_t code = mReader(importer, *this, position, wanted, mRawBuffer.data(), got);
     if (code != 0)

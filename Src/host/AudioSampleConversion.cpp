@@ -39,13 +39,20 @@ void Unsigned8(std::uint8_t* __restrict raw, float* __restrict out, std::size_t 
         out[i] = static_cast<float>(static_cast<int>(raw[i]) - 128) * kScale8;
 }
 
-void Signed16(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
+// The most common encodings: also built for AVX2, taken when the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VEXILO_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define VEXILO_WIDE_VECTORS
+#endif
+
+VEXILO_WIDE_VECTORS void Signed16(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         out[i] = static_cast<float>(static_cast<std::int16_t>(Load16(raw + 2 * i))) * kScale16;
 }
 
-void Signed24(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
+VEXILO_WIDE_VECTORS void Signed24(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = raw + 3 * i;

@@ -39,6 +39,9 @@ struct AudioRequestState {
     std::uint32_t left = 0;       // frames still to copy from the clip
     std::uint32_t written = 0;
     bool reachesEnd = false;
+    // The request starts where the last one ended: a sequential reader, for
+    // whom whole blocks are read ahead.
+    bool continues = false;
     std::int32_t readerCode = 0;
 };
 
@@ -56,7 +59,9 @@ AudioOutcome PlaceRequest(AudioRequestState& state)
     // Without a configured clip there is nothing to serve.
     if (handler.TotalFrames() < 0)
         return AudioOutcome::kBeyondClip;
+    const std::int64_t lastEnd = handler.CurrentPosition();
     state.position = handler.ResolvePosition(state.position);
+    state.continues = lastEnd >= 0 && state.position == lastEnd;
     // Nothing to continue from (before the first request, or after the end): the
     // request is served as one at the clip's end, never from before its start.
     if (state.position < 0)
@@ -76,7 +81,10 @@ AudioOutcome TransferBlocks(AudioRequestState& state)
         handler.TransferFromAudioBuffer(state.channels, state.position, state.left, state.written);
         if (state.left == 0)
             break;
-        const std::int32_t code = handler.TransferToAudioBuffer(state.position, state.importer);
+        // A request somewhere new reads no further than it needs; one that carries
+        // on from the last reads whole blocks, which the next requests then find.
+        const std::int32_t code =
+            handler.TransferToAudioBuffer(state.position, state.importer, state.continues ? 0 : state.left);
         if (code == AudioHandler::kNoMoreData) {
             handler.TransferFromAudioBuffer(state.channels, state.position, state.left, state.written);
             state.reachesEnd = true;

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace VexiloHost {
 namespace {
@@ -120,36 +123,63 @@ namespace {
 
 // The WAV bytes of frames of the channels, one channel and one sample width at
 // a time, so that the loops stay simple enough for the compiler to vectorise.
+std::int16_t To16(float sample)
+{
+    float scaled = sample * k16BitScale;
+    scaled = !(scaled > -32768.0f) ? -32768.0f : scaled;  // a NaN too
+    scaled = scaled > 32767.0f ? 32767.0f : scaled;
+    return static_cast<std::int16_t>(scaled);
+}
+
+void Store16(std::uint8_t* at, std::int16_t value)
+{
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8);
+}
+
+// One channel: straight into the WAV bytes.
+void PutMono16(const float* __restrict from, std::uint32_t frames, std::uint8_t* __restrict out)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight samples at a time: clamped as floats, so that the saturating pack
+    // to 16 bits changes nothing and truncates as To16 does; max(x, low)
+    // answers low for a NaN, as To16's first test does.
+    const __m128 scale = _mm_set1_ps(k16BitScale);
+    const __m128 low = _mm_set1_ps(-32768.0f);
+    const __m128 high = _mm_set1_ps(32767.0f);
+    for (; i + 8 <= frames; i += 8) {
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(from + i), scale), low), high);
+        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(from + i + 4), scale), low), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * static_cast<std::size_t>(i)),
+                         _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b)));
+    }
+#endif
+    for (; i < frames; ++i)
+        Store16(out + 2 * static_cast<std::size_t>(i), To16(from[i]));
+}
+
 void Put16(const std::vector<const float*>& channels, std::uint32_t frames, std::vector<std::int16_t>& samples,
            std::uint8_t* out)
 {
     const std::size_t count = channels.size();
-    samples.resize(static_cast<std::size_t>(frames) * count);
-    const auto convert = [](float sample) {
-        float scaled = sample * k16BitScale;
-        scaled = scaled < -32768.0f ? -32768.0f : scaled;
-        scaled = scaled > 32767.0f ? 32767.0f : scaled;
-        return static_cast<std::int16_t>(scaled);
-    };
     if (count == 1) {
-        const float* __restrict from = channels.front();
-        std::int16_t* __restrict to = samples.data();
+        PutMono16(channels.front(), frames, out);
+        return;
+    }
+    samples.resize(static_cast<std::size_t>(frames) * count);
+    for (std::size_t c = 0; c < count; ++c) {
+        const float* from = channels[c];
+        std::int16_t* to = samples.data() + c;
         for (std::uint32_t i = 0; i < frames; ++i)
-            to[i] = convert(from[i]);
-    } else {
-        for (std::size_t c = 0; c < count; ++c) {
-            const float* from = channels[c];
-            std::int16_t* to = samples.data() + c;
-            for (std::uint32_t i = 0; i < frames; ++i)
-                to[static_cast<std::size_t>(i) * count] = convert(from[i]);
-        }
+            to[static_cast<std::size_t>(i) * count] = To16(from[i]);
     }
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     std::memcpy(out, samples.data(), samples.size() * 2);
 #else
     for (const std::int16_t v : samples) {
-        *out++ = static_cast<std::uint8_t>(v);
-        *out++ = static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8);
+        Store16(out, v);
+        out += 2;
     }
 #endif
 }

@@ -140,7 +140,32 @@ void CustomFileDataSource::SetWallClock(WallClock clock)
     mWallClock = clock ? clock : &SystemWallClock;
 }
 
+void CustomFileDataSource::HoldSize()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    ++mSizeHolds;
+}
+
+void CustomFileDataSource::ReleaseSize()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    if (mSizeHolds > 0 && --mSizeHolds == 0)
+        mHeldSizeKnown = false;
+}
+
 std::uint64_t CustomFileDataSource::SizeLocked() const
+{
+    if (mSizeHolds > 0 && mHeldSizeKnown)
+        return mHeldSize;
+    const std::uint64_t size = SizeNowLocked();
+    if (mSizeHolds > 0) {
+        mHeldSize = size;
+        mHeldSizeKnown = true;
+    }
+    return size;
+}
+
+std::uint64_t CustomFileDataSource::SizeNowLocked() const
 {
     struct stat info {};
     // While the handle is given back the size comes from the path, so a reader
@@ -154,7 +179,7 @@ std::uint64_t CustomFileDataSource::SizeLocked() const
 std::uint64_t CustomFileDataSource::SizeOnDisk() const
 {
     std::lock_guard<std::mutex> lock(mLock);
-    return SizeLocked();
+    return SizeNowLocked();
 }
 
 std::uint64_t CustomFileDataSource::BytesReadFromFile() const
@@ -199,6 +224,27 @@ std::uint64_t CustomFileDataSource::ReadFromFile(std::uint8_t* buffer, std::uint
     return done;
 }
 
+std::uint64_t CustomFileDataSource::FillSizeLocked(std::uint64_t position, std::uint64_t wanted)
+{
+    // A read anywhere new fetches a small fill, so that reading a few scattered
+    // bytes does not cost a whole buffer each. Reads that carry on from the
+    // buffered bytes, or land a little past them (a reader stepping over what it
+    // does not want), keep fetching that much, and twice as much after every
+    // few fills, up to the whole buffer: a long run of reads ends up in large
+    // fills, a short one wastes at most one small fill.
+    const std::uint64_t end = mBufferStart + mBufferLength;
+    const bool onward = mBufferLength != 0 && position >= end && position - end < mBufferSize;
+    const std::uint64_t first = std::min<std::uint64_t>(mBufferSize, kFirstFillSize);
+    if (!onward || mFillSize < first) {
+        mFillSize = first;
+        mOnwardFills = 0;
+    } else if (++mOnwardFills >= kFillsBeforeGrowing) {
+        mFillSize = std::min<std::uint64_t>(mBufferSize, mFillSize * 2);
+        mOnwardFills = 0;
+    }
+    return std::min<std::uint64_t>(mBufferSize, std::max(mFillSize, wanted));
+}
+
 std::uint64_t CustomFileDataSource::ReadLocked(std::uint8_t* buffer, std::uint64_t count)
 {
     std::uint64_t done = 0;
@@ -218,8 +264,9 @@ std::uint64_t CustomFileDataSource::ReadLocked(std::uint8_t* buffer, std::uint64
         }
         if (mBuffer.size() != mBufferSize)
             mBuffer.resize(mBufferSize);
+        const std::uint64_t fill = FillSizeLocked(position, left);
         mBufferStart = position;
-        mBufferLength = static_cast<std::size_t>(ReadFromFile(mBuffer.data(), mBufferSize, position));
+        mBufferLength = static_cast<std::size_t>(ReadFromFile(mBuffer.data(), fill, position));
         if (mBufferLength == 0)
             break;
     }

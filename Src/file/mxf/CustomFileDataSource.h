@@ -22,6 +22,11 @@ public:
     static constexpr std::uint32_t kMinBufferSize = 4096;
     static constexpr std::uint32_t kMaxBufferSize = 64u * 1024u * 1024u;
     static std::uint32_t BoundedBufferSize(std::uint32_t requested);
+    // Bytes fetched into the buffer by a read that does not carry on from the
+    // last one; reads that carry on fetch as much, and twice as much after every
+    // kFillsBeforeGrowing fills, up to the whole buffer.
+    static constexpr std::uint32_t kFirstFillSize = 64u * 1024u;
+    static constexpr std::uint32_t kFillsBeforeGrowing = 4;
 
     // The deadline clock: seconds since 1970-01-01 UTC.
     using WallClock = std::int64_t (*)();
@@ -52,6 +57,13 @@ public:
 
     // The file's size now; 0 when it cannot be had.
     std::uint64_t SizeOnDisk() const;
+    // Between HoldSize and its ReleaseSize (they nest), the size that remaining,
+    // endOfStream and discard go by is taken once and kept: one operation that
+    // walks many small elements sees the file as it was when it began, without
+    // asking the system for the size at every element. Reads still deliver what
+    // the file holds.
+    void HoldSize();
+    void ReleaseSize();
     const std::u16string& GetPath() const { return mPath; }
     std::uint32_t GetBufferSize() const { return mBufferSize; }
     // Bytes fetched from the file itself, read-ahead included.
@@ -77,8 +89,12 @@ public:
 private:
     void OpenLocked();
     void EnsureOpenLocked();
+    // The size remaining and its kin go by: held or taken now.
     std::uint64_t SizeLocked() const;
+    std::uint64_t SizeNowLocked() const;
     std::uint64_t ReadLocked(std::uint8_t* buffer, std::uint64_t count);
+    // Bytes to fetch into the buffer for a read of WANTED bytes at POSITION.
+    std::uint64_t FillSizeLocked(std::uint64_t position, std::uint64_t wanted);
     std::uint64_t ReadFromFile(std::uint8_t* buffer, std::uint64_t count, std::uint64_t offset);
     void CheckDeadline();
     void SetPositionLocked(std::uint64_t position);
@@ -99,6 +115,11 @@ private:
     std::vector<std::uint8_t> mBuffer;
     std::uint64_t mBufferStart = 0;
     std::size_t mBufferLength = 0;
+    std::uint64_t mFillSize = 0;
+    std::uint32_t mOnwardFills = 0;  // fills at mFillSize since it last changed
+    std::int32_t mSizeHolds = 0;
+    mutable bool mHeldSizeKnown = false;
+    mutable std::uint64_t mHeldSize = 0;
     std::uint64_t mBytesReadFromFile = 0;
 };
 
@@ -119,6 +140,26 @@ public:
     }
     FailSafeScope(const FailSafeScope&) = delete;
     FailSafeScope& operator=(const FailSafeScope&) = delete;
+
+private:
+    CustomFileDataSource* mSource;
+};
+
+// Holds a data source's size for one operation over it (HoldSize above).
+class HeldSizeScope {
+public:
+    explicit HeldSizeScope(CustomFileDataSource* source) : mSource(source)
+    {
+        if (mSource)
+            mSource->HoldSize();
+    }
+    ~HeldSizeScope()
+    {
+        if (mSource)
+            mSource->ReleaseSize();
+    }
+    HeldSizeScope(const HeldSizeScope&) = delete;
+    HeldSizeScope& operator=(const HeldSizeScope&) = delete;
 
 private:
     CustomFileDataSource* mSource;

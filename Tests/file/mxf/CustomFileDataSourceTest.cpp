@@ -142,6 +142,62 @@ TEST_F(DataSourceTest, GrowingFileShowsItsNewBytesAtOnce)
     EXPECT_TRUE(std::equal(got.begin(), got.end(), grown.begin() + static_cast<std::ptrdiff_t>(mContent.size())));
 }
 
+TEST_F(DataSourceTest, AHeldSizeIsTakenOnceAndReadsStillSeeTheFile)
+{
+    CustomFileDataSource source(U16(mPath), 65536);
+    source.seek(mContent.size() - 10);
+    VexiloTest::MxfBytes more;
+    more.Put(0, Pattern(5000, 11));
+    {
+        MXFUtils::HeldSizeScope outer(&source);
+        EXPECT_EQ(source.remaining(), 10u);
+        more.AppendTo(mPath, 0);
+        MXFUtils::HeldSizeScope inner(&source);
+        EXPECT_EQ(source.remaining(), 10u);
+        // The size on disk and the bytes read are the file's as it is now.
+        EXPECT_EQ(source.SizeOnDisk(), mContent.size() + 5000);
+        std::vector<std::uint8_t> got(64);
+        EXPECT_EQ(source.read(got.data(), 64), 64u);
+        EXPECT_TRUE(source.endOfStream());
+    }
+    EXPECT_EQ(source.remaining(), 5000u - 54u);
+    EXPECT_FALSE(source.endOfStream());
+}
+
+TEST_F(DataSourceTest, ReadsSomewhereNewFetchLittleAndReadsThatCarryOnFetchMore)
+{
+    mContent = Pattern(8 << 20, 5);
+    VexiloTest::WriteFileBytes(mPath, mContent);
+    CustomFileDataSource source(U16(mPath), 1 << 20);
+    const std::uint64_t first = CustomFileDataSource::kFirstFillSize;
+    std::uint8_t bytes[16];
+    const auto fetchedFor = [&](std::uint64_t position, std::uint64_t count) {
+        const std::uint64_t before = source.BytesReadFromFile();
+        source.seek(position);
+        std::vector<std::uint8_t> got(count);
+        EXPECT_EQ(source.read(got.data(), count), count);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), mContent.begin() + static_cast<std::ptrdiff_t>(position)));
+        return source.BytesReadFromFile() - before;
+    };
+    std::uint64_t at = 100000;
+    EXPECT_EQ(fetchedFor(at, 16), first);
+    // Inside the buffer: nothing; just past it (a skipped element): as much again,
+    // and twice as much after every few such fills, up to the whole buffer.
+    EXPECT_EQ(fetchedFor(at + 100, 16), 0u);
+    std::uint64_t fill = first;
+    for (int i = 0; i < 16; ++i) {
+        at += fill + 500;
+        const std::uint64_t expected =
+            std::min<std::uint64_t>(1 << 20, first << ((i + 1) / CustomFileDataSource::kFillsBeforeGrowing));
+        ASSERT_EQ(fetchedFor(at, 16), expected) << i;
+        fill = expected;
+    }
+    ASSERT_EQ(fill, std::uint64_t(1) << 20);
+    // Somewhere else again: a small fetch, unless the read itself wants more.
+    EXPECT_EQ(fetchedFor(100, sizeof bytes), first);
+    EXPECT_EQ(fetchedFor(3000000, first + 1000), first + 1000);
+}
+
 TEST_F(DataSourceTest, MissingOrDeletedFileCannotBeAccessed)
 {
     EXPECT_EQ(ErrorText([&] { CustomFileDataSource source(U16(mDir / "absent.mxf"), 65536); }), "Cannot access file");

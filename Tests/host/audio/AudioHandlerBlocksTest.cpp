@@ -28,6 +28,7 @@ struct FakeClip {
     std::int64_t endsAt = -1;  // the reader gives nothing from here on
     std::int32_t failWith = 0;
     std::vector<std::int64_t> reads;
+    std::vector<std::uint32_t> asked;  // frames asked for, read by read
 };
 FakeClip gClip;
 
@@ -40,6 +41,7 @@ std::int32_t FakeReader(Vexilo::Vexilo*, AudioHandler& handler, std::int64_t pos
                         std::uint8_t* buffer, std::uint32_t& framesRead)
 {
     gClip.reads.push_back(position);
+    gClip.asked.push_back(frames);
     framesRead = 0;
     if (gClip.failWith != 0)
         return gClip.failWith;
@@ -128,16 +130,40 @@ protected:
 
 TEST_F(AudioHandlerBlocks, RunsAcrossBlocksEqualTheClip)
 {
-    // 30000 to 70000 spans the ends of two 32768-frame blocks.
+    // 30000 to 70000 spans the ends of two 32768-frame blocks; the second is
+    // read only as far as the request goes.
     ASSERT_EQ(mRequest.Ask(mHandler, 30000, 40000), 0);
     EXPECT_TRUE(mRequest.Holds(0, 40000, 30000));
     EXPECT_TRUE(mRequest.HoldsValue(40000, 40016, Request::kUntouched));
     EXPECT_EQ(gClip.reads, (std::vector<std::int64_t>{30000, 62768}));
     EXPECT_EQ(mHandler.CurrentPosition(), 70000);
-    // Position mode 0: a negative position continues where the last request ended.
+    // Position mode 0: a negative position continues where the last request
+    // ended, and a reader that carries on gets whole blocks read ahead.
     ASSERT_EQ(mRequest.Ask(mHandler, -1, 1000), 0);
     EXPECT_TRUE(mRequest.Holds(0, 1000, 70000));
-    EXPECT_EQ(gClip.reads.size(), 2u);  // still inside the second block
+    ASSERT_EQ(mRequest.Ask(mHandler, 71000, 1000), 0);
+    EXPECT_TRUE(mRequest.Holds(0, 1000, 71000));
+    EXPECT_EQ(gClip.reads, (std::vector<std::int64_t>{30000, 62768, 70000}));
+}
+
+TEST_F(AudioHandlerBlocks, ShortRequestsSomewhereNewReadOnlyWhatTheyNeed)
+{
+    UseHostCache(mHandler, "11111111-2222-3333-4444-555555555555");
+    // Somewhere new: only the request's frames, in a block that is not filed.
+    ASSERT_EQ(mRequest.Ask(mHandler, 5000, 100), 0);
+    EXPECT_TRUE(mRequest.Holds(0, 100, 5000));
+    EXPECT_EQ(VexiloHost::VrastCacheSuiteHost::Instance().Stats().filed, 0u);
+    // Carrying on: a whole block, filed, that the next requests are served from.
+    for (std::int64_t at = 5100; at < 6000; at += 100) {
+        ASSERT_EQ(mRequest.Ask(mHandler, at, 100), 0);
+        EXPECT_TRUE(mRequest.Holds(0, 100, at));
+    }
+    EXPECT_EQ(gClip.asked, (std::vector<std::uint32_t>{100, 32768}));
+    EXPECT_EQ(VexiloHost::VrastCacheSuiteHost::Instance().Stats().filed, 1u);
+    // A full block in the cache serves a short request somewhere new as well.
+    ASSERT_EQ(mRequest.Ask(mHandler, 5100, 50), 0);
+    EXPECT_TRUE(mRequest.Holds(0, 50, 5100));
+    EXPECT_EQ(gClip.asked.size(), 2u);
 }
 
 TEST_F(AudioHandlerBlocks, PositionModeOneRestartsAtZeroAndOtherwiseContinues)

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,34 @@ TEST_F(AudioTool, SixteenBitWav)
     VexiloHost::Md5 md5;
     md5.Add(wav.data() + 44, wav.size() - 44);
     EXPECT_EQ(md5.HexDigest(), "2af97814d791e1d2e994fec1ee884b53");  // the reference's s16le
+}
+
+TEST(AudioWav, SixteenBitSamplesAreScaledBackClampedAndTruncated)
+{
+    // Runs of every length around the eight-sample steps of the writer's loop.
+    const float edges[] = {0.0f, 1.0f, -1.0f, 2.5f, -3.0f, 0.5f, -0.5f, 1.0f / 32768, -1.0f / 32768,
+                           0.99996948f, 32767.6f / 32768, -32768.7f / 32768, 1e30f, -1e30f, 0.25f,
+                           -0.000001f, 0.000001f, std::numeric_limits<float>::quiet_NaN()};
+    const std::int16_t expected[] = {0, 32767, -32768, 32767, -32768, 16384, -16384, 1, -1,
+                                     32767, 32767, -32768, 32767, -32768, 8192, 0, 0, -32768};
+    constexpr std::size_t kCount = sizeof edges / sizeof edges[0];
+    VexiloTest::TempDir dir;
+    for (std::size_t frames = 1; frames <= 3 * kCount; ++frames) {
+        std::vector<float> samples(frames);
+        for (std::size_t i = 0; i < frames; ++i)
+            samples[i] = edges[(i * 5) % kCount];
+        const std::filesystem::path path = dir / "c.wav";
+        {
+            VexiloHost::WavWriter wav(path.string(), 1, 48000, VexiloHost::SampleWidth::k16Bits, frames);
+            ASSERT_TRUE(wav.Write({samples.data()}, static_cast<std::uint32_t>(frames)));
+            ASSERT_TRUE(wav.Finish());
+        }
+        const std::vector<std::uint8_t> bytes = FileBytes(path);
+        ASSERT_EQ(bytes.size(), 44 + 2 * frames);
+        for (std::size_t i = 0; i < frames; ++i)
+            ASSERT_EQ(static_cast<std::int16_t>(LE(bytes, 44 + 2 * i, 2)), expected[(i * 5) % kCount])
+                << "frame " << i << " of " << frames;
+    }
 }
 
 TEST_F(AudioTool, RefusesWhatTheClipDoesNotHold)
