@@ -75,7 +75,7 @@ struct StreamDecoder::State {
     PictureBuffer destination;
     bool hasDestination = false;
     PictureWriter writer;
-    FramePtr frame;
+    FramePtr spare;  // receives the codec's next picture
     PacketPtr packet;
     std::vector<std::uint8_t> input;
 
@@ -174,11 +174,15 @@ struct StreamDecoder::State {
         if (finished || !codec->Context())
             return false;
         for (;;) {
-            FramePtr out = NewFrame();
-            if (!out)
+            // One frame waits for the codec's next picture; most calls find
+            // none yet and keep it for the next.
+            if (!spare)
+                spare = NewFrame();
+            if (!spare)
                 return false;
-            const int got = FF().avcodec_receive_frame(codec->Context(), out.get());
+            const int got = FF().avcodec_receive_frame(codec->Context(), spare.get());
             if (got == 0) {
+                FramePtr out = std::move(spare);
                 const std::int64_t at = out->pts;
                 if (!spoofing)
                     displayQueue.push_back(std::move(out));
