@@ -74,7 +74,6 @@ struct StreamDecoder::State {
 
     PictureBuffer destination;
     bool hasDestination = false;
-    PictureWriter writer;
     FramePtr spare;  // receives the codec's next picture
     PacketPtr packet;
     std::vector<std::uint8_t> input;
@@ -458,7 +457,7 @@ bool StreamDecoder::GetNextPicture(std::int32_t& temporalReference, std::int32_t
         return false;
     WriteOptions options;
     options.fullRange = s.tag == kH264 && s.chromaFormat == 100;
-    return s.writer.Write(*frame, s.destination, options) == 0;
+    return s.codec->Writer().Write(*frame, s.destination, options) == 0;
 }
 
 std::int32_t StreamDecoder::GetLastPictureIndex() const { return mState->lastIndex; }
