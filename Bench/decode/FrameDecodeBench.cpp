@@ -396,18 +396,12 @@ void Sequential(benchmark::State& state, const fs::path& file, std::int64_t fram
 
             LibavDecoder libav(file);
             libav.ReadPackets(frames);
-            // The two libavcodec decodes take turns going first, the first
-            // finding fewer of the packets in the caches.
-            for (int turn = 0; turn < 2; ++turn) {
-                start = Clock::now();
-                if ((turn + pass) % 2 == 0) {
-                    libavPictures = libav.DecodePackets();
-                    libavBest = std::min(libavBest, Seconds(start));
-                } else {
-                    gopShapedPictures = libav.DecodePacketsAsGOPs();
-                    gopShapedBest = std::min(gopShapedBest, Seconds(start));
-                }
-            }
+            start = Clock::now();
+            libavPictures = libav.DecodePackets();
+            libavBest = std::min(libavBest, Seconds(start));
+            start = Clock::now();
+            gopShapedPictures = libav.DecodePacketsAsGOPs();
+            gopShapedBest = std::min(gopShapedBest, Seconds(start));
         }
     }
     const double pluginFPS = frames / pluginBest;
