@@ -399,6 +399,9 @@ void Sequential(benchmark::State& state, const fs::path& file, std::int64_t fram
             start = Clock::now();
             libavPictures = libav.DecodePackets();
             libavBest = std::min(libavBest, Seconds(start));
+            // After the whole decode, which is measured as it always was; this
+            // one finds more of the packets in the caches, so its figures err
+            // on the high side.
             start = Clock::now();
             gopShapedPictures = libav.DecodePacketsAsGOPs();
             gopShapedBest = std::min(gopShapedBest, Seconds(start));
