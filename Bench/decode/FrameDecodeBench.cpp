@@ -173,6 +173,42 @@ public:
                     ++decoded;
         return decoded;
     }
+    // Decodes the packets read as the plug-in's GOP decodes take them: each GOP
+    // from its key frame without the B pictures shown before it, then the next
+    // key frame and the B pictures shown before that one, the codec drained at
+    // the end of each. The pictures given; each GOP's key frame is decoded twice.
+    std::int64_t DecodePacketsAsGOPs()
+    {
+        std::vector<std::size_t> keys;
+        for (std::size_t i = 0; i < mPackets.size(); ++i)
+            if (mPackets[i]->flags & AV_PKT_FLAG_KEY)
+                keys.push_back(i);
+        const auto shownBefore = [&](std::size_t i, std::size_t key) {
+            return mPackets[i]->pts != AV_NOPTS_VALUE && mPackets[key]->pts != AV_NOPTS_VALUE &&
+                   mPackets[i]->pts < mPackets[key]->pts;
+        };
+        std::int64_t decoded = 0;
+        for (std::size_t g = 0; g + 1 < keys.size(); ++g) {
+            avcodec_flush_buffers(mCodec);
+            const std::size_t key = keys[g];
+            const std::size_t next = keys[g + 1];
+            std::vector<std::size_t> order{key};
+            for (std::size_t i = key + 1; i < next; ++i)
+                if (!shownBefore(i, key))
+                    order.push_back(i);
+            order.push_back(next);
+            for (std::size_t i = next + 1; i < mPackets.size() && shownBefore(i, next); ++i)
+                order.push_back(i);
+            for (const std::size_t i : order)
+                if (avcodec_send_packet(mCodec, mPackets[i]) >= 0)
+                    while (avcodec_receive_frame(mCodec, mFrame) >= 0)
+                        ++decoded;
+            avcodec_send_packet(mCodec, nullptr);
+            while (avcodec_receive_frame(mCodec, mFrame) >= 0)
+                ++decoded;
+        }
+        return decoded;
+    }
     // Decodes from where the file stands until a picture of UNTILPTS.
     std::int64_t Decode(std::int64_t count, std::int64_t untilPts = -1)
     {
@@ -323,7 +359,10 @@ std::uint64_t GOPDecodes()
 
 // Sequential frames through the plug-in against libavcodec on the same video
 // packets, best of three each. Each GOP decode also decodes the next GOP's key
-// frame, counted as a GOP decode of one more picture.
+// frame, counted as a GOP decode of one more picture. Beside them, for the
+// figures: libavcodec decoding the packets GOP by GOP as the plug-in does (the
+// most the plug-in's rates can reach, its key frames decoded twice), and the
+// plug-in's first frame of a pass (which sets up the file's frame reading).
 void Sequential(benchmark::State& state, const fs::path& file, std::int64_t frames)
 {
     if (file.empty()) {
@@ -333,8 +372,11 @@ void Sequential(benchmark::State& state, const fs::path& file, std::int64_t fram
     brellcore::debug::CodeProfilerManager& profiler = brellcore::debug::CodeProfilerManager::Instance();
     double pluginBest = 1e30;
     double libavBest = 1e30;
+    double gopShapedBest = 1e30;
+    double firstFrameBest = 1e30;
     std::uint64_t decodes = 0;
     std::int64_t libavPictures = 0;
+    std::int64_t gopShapedPictures = 0;
     for (auto _ : state) {
         for (int pass = 0; pass < 3; ++pass) {
             Host().FrameCache().Reset();
@@ -343,8 +385,11 @@ void Sequential(benchmark::State& state, const fs::path& file, std::int64_t fram
             profiler.SetProfilingVolume(6);
             const std::uint64_t before = GOPDecodes();
             Clock::time_point start = Clock::now();
-            for (std::int64_t i = 0; i < frames; ++i)
+            for (std::int64_t i = 0; i < frames; ++i) {
                 clip.Frame(i);
+                if (i == 0)
+                    firstFrameBest = std::min(firstFrameBest, Seconds(start));
+            }
             pluginBest = std::min(pluginBest, Seconds(start));
             decodes = GOPDecodes() - before;
             profiler.SetConditionalProfiling(false);
@@ -354,6 +399,12 @@ void Sequential(benchmark::State& state, const fs::path& file, std::int64_t fram
             start = Clock::now();
             libavPictures = libav.DecodePackets();
             libavBest = std::min(libavBest, Seconds(start));
+            // After the whole decode, which is measured as it always was; this
+            // one finds more of the packets in the caches, so its figures err
+            // on the high side.
+            start = Clock::now();
+            gopShapedPictures = libav.DecodePacketsAsGOPs();
+            gopShapedBest = std::min(gopShapedBest, Seconds(start));
         }
     }
     const double pluginFPS = frames / pluginBest;
@@ -362,6 +413,14 @@ void Sequential(benchmark::State& state, const fs::path& file, std::int64_t fram
     state.counters["libav_pictures_per_s"] = libavFPS;
     state.counters["delivered_ratio"] = pluginFPS / libavFPS;
     state.counters["decoded_ratio"] = (frames + static_cast<double>(decodes)) / pluginBest / libavFPS;
+    // The GOP-shaped decode's rates beside the whole decode's: the ceilings of
+    // the two ratios above, frames counted as the plug-in delivers them.
+    if (gopShapedPictures > 0 && decodes > 0) {
+        const double gopFrames = static_cast<double>(gopShapedPictures) * frames / (frames + static_cast<double>(decodes));
+        state.counters["gop_shaped_delivered_ratio"] = gopFrames / gopShapedBest / libavFPS;
+        state.counters["gop_shaped_decoded_ratio"] = gopShapedPictures / gopShapedBest / libavFPS;
+    }
+    state.counters["first_frame_ms"] = firstFrameBest * 1000;
 }
 
 void BM_SequentialLongFile(benchmark::State& state) { Sequential(state, LongFile(), 3000); }

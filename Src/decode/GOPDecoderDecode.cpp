@@ -97,6 +97,9 @@ std::uint32_t GOPDecoder::DecodePictures()
         return kGOPNotDecoded;
     mDecoder->SetCompressedBuffer(mCompressedBuffer);
     mDecoder->SetInfo(mCompressedSize);
+    // A read that stopped at a unit keeps its bytes only to complete the
+    // pictures before it: the decoder need not decode that unit itself.
+    mDecoder->SetPicturesWanted(mFramesToProcess.load());
     mDecoder->FlushCache();
 
     bool synchronousWaiter = false;

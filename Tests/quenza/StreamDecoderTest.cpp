@@ -228,6 +228,69 @@ TEST(MPEG2Stream, CutBufferAndDestinations)
     EXPECT_EQ(got, frames.size());
 }
 
+// A buffer read as the GOP decoder reads it, up to the first P picture after
+// the next key frame, with that last unit not wanted: the pictures before it
+// come out as without the limit, and the last unit is not decoded (MPEG-2 in
+// display order, H.264 in stored order).
+TEST(StreamDecoderLimit, LastUnitThatOnlyCompletesIsNotDecoded)
+{
+    struct Case {
+        const char* file;
+        std::uint32_t tag;
+    };
+    for (const Case& c : {Case{"mpeg2/mpeg2_420_longgop_320x240.mxf", Quenza::FourCC("mpg2")},
+                          Case{"avc/h264_high_longgop_320x240.mxf", Quenza::FourCC("avc ")}}) {
+        SCOPED_TRACE(c.file);
+        const auto frames = ReadPictureFrames(c.file);
+        ASSERT_GE(frames.size(), 16u);
+        const std::uint32_t tag = c.tag;
+        // MPEG-2: the first GOP, the next GOP's key frame and B pictures, and its
+        // first P picture; H.264: the first 16 stored pictures.
+        std::size_t units = 16;
+        if (tag == Quenza::FourCC("mpg2")) {
+            std::size_t keys = 0;
+            for (units = 0; units < frames.size(); ++units) {
+                const int type = CodingType(frames[units]);
+                keys += type == 1 ? 1 : 0;
+                if (keys == 2 && type == 2)
+                    break;
+            }
+            ASSERT_LT(units, frames.size());
+            ++units;
+        }
+        Buffer b;
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t i = 0; i < units; ++i)
+            bytes.insert(bytes.end(), frames[i].begin(), frames[i].end());
+        std::copy(bytes.begin(), bytes.end(), b.memory->Allocate(bytes.size()));
+        b.size = bytes.size();
+
+        const auto decode = [&](std::int32_t wanted) {
+            std::vector<std::string> got;
+            auto d = StreamDecoder::Create(tag, 905);
+            d->SetCompressedBuffer(b.memory);
+            d->SetInfo(b.size);
+            d->SetPicturesWanted(wanted);
+            d->FlushCache();
+            EXPECT_TRUE(d->FindSequenceHeader());
+            EXPECT_TRUE(d->ProcessSequenceHeader());
+            for (;;) {
+                HostPicture p(PixelFormat("yv17"), d->GetWidth(), d->GetHeight());
+                d->SetDestinationBuffer(p.buffer);
+                std::int32_t t, g;
+                if (!d->GetNextPicture(t, g))
+                    break;
+                got.push_back(HashAs(p.buffer, "yuv420p"));
+            }
+            return got;
+        };
+        const std::vector<std::string> all = decode(-1);
+        ASSERT_EQ(all.size(), units);
+        const std::vector<std::string> limited = decode(static_cast<std::int32_t>(units - 1));
+        EXPECT_EQ(limited, std::vector<std::string>(all.begin(), all.end() - 1));
+    }
+}
+
 // Decoders of one file on many threads at once each take their own codec
 // object and give the same pictures.
 TEST(StreamDecoderPool, ConcurrentDecodersOfOneFile)

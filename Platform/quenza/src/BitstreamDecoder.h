@@ -5,11 +5,14 @@
 
 #include "CodedPictures.h"
 #include "FFmpeg.h"
+#include "PictureWriter.h"
 
 namespace Quenza {
 
 // The pooled part of a stream decoder: one libavcodec decoder (opened on first
-// use) and the stream headers it has seen, kept between the GOPs of one file.
+// use), the stream headers it has seen and the writer of its pictures (whose
+// scaler and scratch frames a conversion sets up once), kept between the GOPs
+// of one file.
 class BitstreamDecoder {
 public:
     using Splitter = std::vector<CodedPicture> (*)(const std::uint8_t*, std::size_t);
@@ -33,12 +36,15 @@ public:
     // buffer that lacks them; empty until seen.
     std::vector<std::uint8_t>& Headers() { return mHeaders; }
 
+    PictureWriter& Writer() { return mWriter; }
+
 private:
     std::uint32_t mCodecTag;
     AVCodecID mCodec;
     Splitter mSplitter;
     CodecContextPtr mContext;
     std::vector<std::uint8_t> mHeaders;
+    PictureWriter mWriter;
 };
 
 struct MPEG2Decoder {

@@ -331,6 +331,16 @@ static void WriteSame(const AVFrame& frame, const SourceInfo& s, const HostLayou
             const std::uint32_t copy = std::min(n, avail);
             const AVComponentDescriptor& c = s.desc->comp[p];
             rows.resize(static_cast<std::size_t>(pw));
+            // Rows of one length on both sides: one copy for the plane (the
+            // bytes between rows are padding on both sides).
+            const bool plain = c.step == 1 && c.shift == 0 && c.offset == 0;
+            if (plain && copy > 0 && frame.linesize[c.plane] == dst.rowBytes[p] && dst.rowBytes[p] >= pw) {
+                const std::size_t bytes = static_cast<std::size_t>(copy - 1) * static_cast<std::size_t>(dst.rowBytes[p]) +
+                                          static_cast<std::size_t>(pw);
+                std::memcpy(dst.planes[p],
+                            frame.data[c.plane] + static_cast<std::ptrdiff_t>(top) * frame.linesize[c.plane], bytes);
+                continue;
+            }
             for (std::uint32_t r = 0; r < copy; ++r) {
                 std::uint8_t* out = dst.planes[p] + static_cast<std::ptrdiff_t>(r) * dst.rowBytes[p];
                 if (c.step == 1 && c.shift == 0 && c.offset == 0) {

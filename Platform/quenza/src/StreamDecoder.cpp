@@ -56,6 +56,8 @@ struct StreamDecoder::State {
 
     std::vector<CodedPicture> pictures;
     std::vector<std::int32_t> gopOfPicture;  // GOP headers up to and including each picture
+    std::int32_t wanted = -1;  // pictures the caller will ask for; -1 all
+    std::size_t sendLimit = 0;  // pictures of the buffer given to the codec
     bool split = false;
     bool prefixHeaders = false;  // the first packet gets the kept headers in front
     std::size_t nextInput = 0;
@@ -72,8 +74,7 @@ struct StreamDecoder::State {
 
     PictureBuffer destination;
     bool hasDestination = false;
-    PictureWriter writer;
-    FramePtr frame;
+    FramePtr spare;  // receives the codec's next picture
     PacketPtr packet;
     std::vector<std::uint8_t> input;
 
@@ -105,13 +106,31 @@ struct StreamDecoder::State {
             gop += p.gopHeader ? 1 : 0;
             gopOfPicture.push_back(gop);
         }
+        sendLimit = SendLimit();
+    }
+
+    // The pictures the codec needs to give out the first `wanted` ones: in
+    // stored order those, and in display order too when the picture after them
+    // is a reference picture, since every picture stored before a reference
+    // is shown before every picture stored from it on. The pictures after them
+    // are not decoded: the end of the buffer gives out what the codec holds.
+    std::size_t SendLimit() const
+    {
+        const std::size_t all = pictures.size();
+        if (wanted < 0 || static_cast<std::size_t>(wanted) >= all)
+            return all;
+        const std::size_t first = static_cast<std::size_t>(wanted);
+        if (spoofing)
+            return first;
+        const std::int32_t type = pictures[first].codingType;
+        return tag == kMPEG2 && (type == 1 || type == 2) ? first : all;
     }
 
     // Sends the next picture, or the end of the buffer once all are sent.
     bool SendNext()
     {
         AVCodecContext* context = codec->Context();
-        if (nextInput < pictures.size()) {
+        if (nextInput < sendLimit) {
             const CodedPicture& p = pictures[nextInput];
             const std::vector<std::uint8_t>& headers = codec->Headers();
             const std::size_t prefix = prefixHeaders && nextInput == 0 ? headers.size() : 0;
@@ -154,11 +173,15 @@ struct StreamDecoder::State {
         if (finished || !codec->Context())
             return false;
         for (;;) {
-            FramePtr out = NewFrame();
-            if (!out)
+            // One frame waits for the codec's next picture; most calls find
+            // none yet and keep it for the next.
+            if (!spare)
+                spare = NewFrame();
+            if (!spare)
                 return false;
-            const int got = FF().avcodec_receive_frame(codec->Context(), out.get());
+            const int got = FF().avcodec_receive_frame(codec->Context(), spare.get());
             if (got == 0) {
+                FramePtr out = std::move(spare);
                 const std::int64_t at = out->pts;
                 if (!spoofing)
                     displayQueue.push_back(std::move(out));
@@ -268,6 +291,7 @@ void StreamDecoder::SetCompressedBuffer(std::shared_ptr<brellcore::utility::Recy
 {
     State& s = *mState;
     s.buffer = std::move(buffer);
+    s.wanted = -1;
     s.data = s.buffer ? s.buffer->Buffer() : nullptr;
     s.capacity = s.data ? s.buffer->Size() : 0;
     s.size = std::min(s.size, s.capacity);
@@ -278,6 +302,7 @@ void StreamDecoder::SetCompressedBuffer(const std::uint8_t* data, std::size_t si
 {
     State& s = *mState;
     s.buffer.reset();
+    s.wanted = -1;
     s.data = data;
     s.capacity = data ? size : 0;
     s.size = s.capacity;
@@ -289,6 +314,13 @@ void StreamDecoder::SetInfo(std::uint64_t size)
     State& s = *mState;
     s.size = static_cast<std::size_t>(std::min<std::uint64_t>(size, s.capacity));
     s.ResetBuffer();
+}
+
+void StreamDecoder::SetPicturesWanted(std::int32_t count)
+{
+    mState->wanted = count < 0 ? -1 : count;
+    if (mState->split)
+        mState->sendLimit = mState->SendLimit();
 }
 
 void StreamDecoder::FlushCache()
@@ -425,7 +457,7 @@ bool StreamDecoder::GetNextPicture(std::int32_t& temporalReference, std::int32_t
         return false;
     WriteOptions options;
     options.fullRange = s.tag == kH264 && s.chromaFormat == 100;
-    return s.writer.Write(*frame, s.destination, options) == 0;
+    return s.codec->Writer().Write(*frame, s.destination, options) == 0;
 }
 
 std::int32_t StreamDecoder::GetLastPictureIndex() const { return mState->lastIndex; }

@@ -17,9 +17,9 @@ class BitstreamDecoder;
 // other in stored order (MPEG-2 with its sequence and GOP headers, H.264 as an
 // Annex B byte stream, MPEG-4 as VOPs with their headers).
 //
-// Use: Create, SetCompressedBuffer and SetInfo, FlushCache, (SetSPSData),
-// FindSequenceHeader, ProcessSequenceHeader, then per picture
-// SetDestinationBuffer and GetNextPicture until it answers false.
+// Use: Create, SetCompressedBuffer and SetInfo, (SetPicturesWanted),
+// FlushCache, (SetSPSData), FindSequenceHeader, ProcessSequenceHeader, then per
+// picture SetDestinationBuffer and GetNextPicture until it answers false.
 //
 // Pictures come out
 // - for 'mpg2' in display order, each with its temporal_reference and a flag
@@ -60,6 +60,11 @@ public:
     void SetCompressedBuffer(std::shared_ptr<brellcore::utility::RecycledMemory> buffer);
     void SetCompressedBuffer(const std::uint8_t* data, std::size_t size);  // not copied; must outlive the decode
     void SetInfo(std::uint64_t size);
+    // The number of pictures the caller will ask for (GetNextPicture calls);
+    // -1, the default after SetCompressedBuffer, for all of the buffer. Pictures
+    // of the buffer that none of those needs are not decoded, such as a last
+    // picture that is there only to complete the ones before it.
+    void SetPicturesWanted(std::int32_t count);
     // Forgets the pictures of an earlier buffer still held in the codec.
     void FlushCache();
     // Bytes that hold the stream's headers when the buffer may lack them
