@@ -91,7 +91,13 @@ void CustomFileDataSource::OpenLocked()
     mFile = file;
     // What was buffered before the handle went back may have been rewritten
     // since (writers patch their header partition when they finish).
-    mBufferLength = 0;
+    DropWindows();
+}
+
+void CustomFileDataSource::DropWindows()
+{
+    for (Window& window : mWindows)
+        window.length = 0;
 }
 
 void CustomFileDataSource::EnsureOpenLocked()
@@ -119,7 +125,7 @@ void CustomFileDataSource::CloseFile()
         return;
     ::close(mFile);
     mFile = -1;
-    mBufferLength = 0;
+    DropWindows();
 }
 
 void CustomFileDataSource::SetFailSafeDeadline(std::int64_t deadline)
@@ -163,6 +169,12 @@ std::uint64_t CustomFileDataSource::BytesReadFromFile() const
     return mBytesReadFromFile;
 }
 
+std::uint64_t CustomFileDataSource::ReadCallsOnFile() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mReadCalls;
+}
+
 std::uint64_t CustomFileDataSource::absoluteOffset()
 {
     std::lock_guard<std::mutex> lock(mLock);
@@ -186,6 +198,7 @@ std::uint64_t CustomFileDataSource::ReadFromFile(std::uint8_t* buffer, std::uint
             break;
         const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, 1u << 30));
         const ssize_t got = ::pread(mFile, buffer + done, chunk, static_cast<off_t>(offset + done));
+        ++mReadCalls;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -194,9 +207,57 @@ std::uint64_t CustomFileDataSource::ReadFromFile(std::uint8_t* buffer, std::uint
         if (got == 0)
             break;
         done += static_cast<std::uint64_t>(got);
+        // A short read of a regular file ends at its end; another read there would
+        // only answer 0. Only when the file has more by now is it read on.
+        if (static_cast<std::size_t>(got) < chunk && offset + done >= SizeLocked())
+            break;
     }
     mBytesReadFromFile += done;
     return done;
+}
+
+CustomFileDataSource::Window* CustomFileDataSource::WindowHolding(std::uint64_t position)
+{
+    for (Window& window : mWindows) {
+        if (window.length != 0 && position >= window.start && position - window.start < window.length) {
+            window.lastUse = ++mUses;
+            return &window;
+        }
+    }
+    return nullptr;
+}
+
+CustomFileDataSource::Window* CustomFileDataSource::FillWindow(std::uint64_t position)
+{
+    const std::uint64_t size = SizeLocked();
+    // A file that changed size may have changed anywhere (a writer that finishes
+    // patches its header partition): only fresh reads count from now on.
+    if (size != mSizeAtLastFill)
+        DropWindows();
+    mSizeAtLastFill = size;
+    if (position >= size)
+        return nullptr;
+    Window* oldest = &mWindows[0];
+    for (Window& window : mWindows)
+        if (window.lastUse < oldest->lastUse)
+            oldest = &window;
+    Window& window = *oldest;
+    if (window.bytes.size() != mBufferSize)
+        window.bytes.resize(mBufferSize);
+    // Near the end of the file the block ends at the end, so it also holds what
+    // lies before the position (a footer before its Random Index Pack).
+    std::uint64_t start = position;
+    if (size - position < mBufferSize)
+        start = size > mBufferSize ? size - mBufferSize : 0;
+    window.length = 0;
+    window.start = start;
+    window.length = static_cast<std::size_t>(ReadFromFile(window.bytes.data(), mBufferSize, start));
+    window.lastUse = ++mUses;
+    if (position - start >= window.length) {
+        window.length = 0;  // the file was cut short meanwhile
+        return nullptr;
+    }
+    return &window;
 }
 
 std::uint64_t CustomFileDataSource::ReadLocked(std::uint8_t* buffer, std::uint64_t count)
@@ -204,24 +265,27 @@ std::uint64_t CustomFileDataSource::ReadLocked(std::uint8_t* buffer, std::uint64
     std::uint64_t done = 0;
     while (done < count) {
         const std::uint64_t position = mPosition + done;
-        if (position >= mBufferStart && position < mBufferStart + mBufferLength) {
-            const std::uint64_t inBuffer = mBufferStart + mBufferLength - position;
-            const std::uint64_t take = std::min(inBuffer, count - done);
-            std::memcpy(buffer + done, mBuffer.data() + (position - mBufferStart), static_cast<std::size_t>(take));
-            done += take;
-            continue;
+        Window* window = WindowHolding(position);
+        if (!window) {
+            const std::uint64_t left = count - done;
+            if (left >= mBufferSize) {
+                done += ReadFromFile(buffer + done, left, position);
+                break;
+            }
+            window = FillWindow(position);
+            if (!window)
+                break;
         }
-        const std::uint64_t left = count - done;
-        if (left >= mBufferSize) {
-            done += ReadFromFile(buffer + done, left, position);
-            break;
+        const std::uint64_t inWindow = window->start + window->length - position;
+        const std::uint64_t take = std::min(inWindow, count - done);
+        std::memcpy(buffer + done, window->bytes.data() + (position - window->start), static_cast<std::size_t>(take));
+        done += take;
+        // A window that ends short of the file's end at the time it was read was
+        // cut by the end: the rest is not there yet.
+        if (take == inWindow && window->length < mBufferSize && done < count) {
+            if (position + take >= SizeLocked())
+                break;
         }
-        if (mBuffer.size() != mBufferSize)
-            mBuffer.resize(mBufferSize);
-        mBufferStart = position;
-        mBufferLength = static_cast<std::size_t>(ReadFromFile(mBuffer.data(), mBufferSize, position));
-        if (mBufferLength == 0)
-            break;
     }
     mPosition += done;
     return done;

@@ -54,8 +54,10 @@ public:
     std::uint64_t SizeOnDisk() const;
     const std::u16string& GetPath() const { return mPath; }
     std::uint32_t GetBufferSize() const { return mBufferSize; }
-    // Bytes fetched from the file itself, read-ahead included.
+    // Bytes fetched from the file itself, read-ahead included, and the read
+    // calls that fetched them.
     std::uint64_t BytesReadFromFile() const;
+    std::uint64_t ReadCallsOnFile() const;
 
     // The random-access data-source interface of the MXF library.
     std::uint64_t absoluteOffset() override;
@@ -80,6 +82,18 @@ private:
     std::uint64_t SizeLocked() const;
     std::uint64_t ReadLocked(std::uint8_t* buffer, std::uint64_t count);
     std::uint64_t ReadFromFile(std::uint8_t* buffer, std::uint64_t count, std::uint64_t offset);
+    // One block of the file kept in memory.
+    struct Window {
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t start = 0;
+        std::size_t length = 0;
+        std::uint64_t lastUse = 0;
+    };
+    Window* WindowHolding(std::uint64_t position);
+    // Reads the block that holds POSITION into the window used longest ago; null
+    // when the file has no byte there now.
+    Window* FillWindow(std::uint64_t position);
+    void DropWindows();
     void CheckDeadline();
     void SetPositionLocked(std::uint64_t position);
 
@@ -96,10 +110,18 @@ private:
     WallClock mWallClock;
     // Kept while the handle is given back, so a reopen continues here.
     std::uint64_t mPosition = 0;
-    std::vector<std::uint8_t> mBuffer;
-    std::uint64_t mBufferStart = 0;
-    std::size_t mBufferLength = 0;
+    // A few blocks of the file, so that a reader going back and forth between the
+    // header partition, the footer and the Random Index Pack, or between a
+    // partition pack and the index segments after it, reads each of them once.
+    // A block that reaches the end of the file is read so that it ends there: the
+    // footer, the Random Index Pack and its length come in one read. A file whose
+    // size changed keeps only the block read last.
+    static constexpr std::size_t kWindows = 3;
+    Window mWindows[kWindows];
+    std::uint64_t mUses = 0;
+    std::uint64_t mSizeAtLastFill = 0;
     std::uint64_t mBytesReadFromFile = 0;
+    std::uint64_t mReadCalls = 0;
 };
 
 // Arms a data source's fail-safe deadline for one parsing operation over it and
