@@ -29,6 +29,8 @@ constexpr std::int32_t kReadsBetweenClockChecks = 100;
 constexpr std::int32_t kDefaultFailSafeTimeoutSeconds = 12;
 // Largest position a file can have.
 constexpr std::uint64_t kMaxPosition = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+// Bytes of the block read when a read falls this close to the end of the file.
+constexpr std::uint64_t kTailBlockBytes = 65536;
 
 [[noreturn]] void ThrowIOError(const char* message, int line)
 {
@@ -244,11 +246,12 @@ CustomFileDataSource::Window* CustomFileDataSource::FillWindow(std::uint64_t pos
     Window& window = *oldest;
     if (window.bytes.size() != mBufferSize)
         window.bytes.resize(mBufferSize);
-    // Near the end of the file the block ends at the end, so it also holds what
-    // lies before the position (a footer before its Random Index Pack).
+    // Close to the end of the file the block ends at the end, so it also holds
+    // what lies before the position (a footer before its Random Index Pack).
+    const std::uint64_t tail = std::min<std::uint64_t>(mBufferSize, kTailBlockBytes);
     std::uint64_t start = position;
-    if (size - position < mBufferSize)
-        start = size > mBufferSize ? size - mBufferSize : 0;
+    if (size - position < tail)
+        start = size > tail ? size - tail : 0;
     window.length = 0;
     window.start = start;
     window.length = static_cast<std::size_t>(ReadFromFile(window.bytes.data(), mBufferSize, start));

@@ -113,9 +113,9 @@ private:
     // A few blocks of the file, so that a reader going back and forth between the
     // header partition, the footer and the Random Index Pack, or between a
     // partition pack and the index segments after it, reads each of them once.
-    // A block that reaches the end of the file is read so that it ends there: the
-    // footer, the Random Index Pack and its length come in one read. A file whose
-    // size changed keeps only the block read last.
+    // A read in the last 64 KiB of the file reads those 64 KiB (at most a
+    // buffer): the footer, the Random Index Pack and its length come in one
+    // read. A file whose size changed keeps only the block read last.
     static constexpr std::size_t kWindows = 3;
     Window mWindows[kWindows];
     std::uint64_t mUses = 0;
