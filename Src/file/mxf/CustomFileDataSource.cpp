@@ -31,6 +31,8 @@ constexpr std::int32_t kDefaultFailSafeTimeoutSeconds = 12;
 constexpr std::uint64_t kMaxPosition = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 // Bytes of the block read when a read falls this close to the end of the file.
 constexpr std::uint64_t kTailBlockBytes = 65536;
+// Bytes of the block read where a reader jumped to.
+constexpr std::uint64_t kSeekBlockBytes = 65536;
 
 [[noreturn]] void ThrowIOError(const char* message, int line)
 {
@@ -252,10 +254,17 @@ CustomFileDataSource::Window* CustomFileDataSource::FillWindow(std::uint64_t pos
     std::uint64_t start = position;
     if (size - position < tail)
         start = size > tail ? size - tail : 0;
+    // A reader that goes on where the last block ended gets whole buffers; one
+    // that jumped (from one partition pack to the next) a smaller block first.
+    const std::size_t wanted = position == mLastFillEnd
+                                   ? mBufferSize
+                                   : static_cast<std::size_t>(std::min<std::uint64_t>(mBufferSize, kSeekBlockBytes));
     window.length = 0;
     window.start = start;
-    window.length = static_cast<std::size_t>(ReadFromFile(window.bytes.data(), mBufferSize, start));
+    window.requested = std::max<std::size_t>(wanted, static_cast<std::size_t>(std::min<std::uint64_t>(tail, size - start)));
+    window.length = static_cast<std::size_t>(ReadFromFile(window.bytes.data(), window.requested, start));
     window.lastUse = ++mUses;
+    mLastFillEnd = start + window.length;
     if (position - start >= window.length) {
         window.length = 0;  // the file was cut short meanwhile
         return nullptr;
@@ -285,7 +294,7 @@ std::uint64_t CustomFileDataSource::ReadLocked(std::uint8_t* buffer, std::uint64
         done += take;
         // A window that ends short of the file's end at the time it was read was
         // cut by the end: the rest is not there yet.
-        if (take == inWindow && window->length < mBufferSize && done < count) {
+        if (take == inWindow && window->length < window->requested && done < count) {
             if (position + take >= SizeLocked())
                 break;
         }

@@ -87,6 +87,7 @@ private:
         std::vector<std::uint8_t> bytes;
         std::uint64_t start = 0;
         std::size_t length = 0;
+        std::size_t requested = 0;  // bytes asked of the file; fewer came only at its end
         std::uint64_t lastUse = 0;
     };
     Window* WindowHolding(std::uint64_t position);
@@ -115,11 +116,15 @@ private:
     // partition pack and the index segments after it, reads each of them once.
     // A read in the last 64 KiB of the file reads those 64 KiB (at most a
     // buffer): the footer, the Random Index Pack and its length come in one
-    // read. A file whose size changed keeps only the block read last.
+    // read. A read where the last block ended fills a whole buffer, a read
+    // elsewhere 64 KiB (at most a buffer), so that a walk from pack to pack does
+    // not read the essence between them. A file whose size changed keeps none of
+    // its blocks.
     static constexpr std::size_t kWindows = 3;
     Window mWindows[kWindows];
     std::uint64_t mUses = 0;
     std::uint64_t mSizeAtLastFill = 0;
+    std::uint64_t mLastFillEnd = UINT64_MAX;
     std::uint64_t mBytesReadFromFile = 0;
     std::uint64_t mReadCalls = 0;
 };

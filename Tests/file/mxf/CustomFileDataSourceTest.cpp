@@ -121,6 +121,28 @@ TEST_F(DataSourceTest, HeadAndTailAreEachReadOnce)
     }
 }
 
+// A reader that jumps from place to place (partition pack to partition pack)
+// reads a small block at each; one that reads on gets whole buffers.
+TEST_F(DataSourceTest, JumpsReadSmallBlocksAndReadingOnWholeBuffers)
+{
+    const std::vector<std::uint8_t> content = Pattern(4u << 20, 9);
+    const std::filesystem::path path = mDir / "large.bin";
+    VexiloTest::WriteFileBytes(path, content);
+    CustomFileDataSource source(U16(path), 1u << 20);
+    std::vector<std::uint8_t> out(200000);
+    for (const std::uint64_t at : {0u, 1000000u, 2000000u}) {
+        source.seek(at);
+        ASSERT_EQ(source.read(out.data(), 16), 16u);
+    }
+    EXPECT_EQ(source.ReadCallsOnFile(), 3u);
+    EXPECT_EQ(source.BytesReadFromFile(), 3u * 65536u);
+    source.seek(2000000);
+    ASSERT_EQ(source.read(out.data(), out.size()), out.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), content.begin() + 2000000));
+    EXPECT_EQ(source.ReadCallsOnFile(), 4u);
+    EXPECT_EQ(source.BytesReadFromFile(), 3u * 65536u + (1u << 20));
+}
+
 // A file that changes size is read afresh: a writer that finishes rewrites its
 // header partition too.
 TEST_F(DataSourceTest, BlocksOfAFileThatChangedSizeAreReadAgain)
