@@ -246,8 +246,10 @@ CustomFileDataSource::Window* CustomFileDataSource::FillWindow(std::uint64_t pos
         if (window.lastUse < oldest->lastUse)
             oldest = &window;
     Window& window = *oldest;
-    if (window.bytes.size() != mBufferSize)
-        window.bytes.resize(mBufferSize);
+    if (window.capacity != mBufferSize) {
+        window.bytes.reset(new std::uint8_t[mBufferSize]);
+        window.capacity = mBufferSize;
+    }
     // Close to the end of the file the block ends at the end, so it also holds
     // what lies before the position (a footer before its Random Index Pack).
     const std::uint64_t tail = std::min<std::uint64_t>(mBufferSize, kTailBlockBytes);
@@ -262,7 +264,7 @@ CustomFileDataSource::Window* CustomFileDataSource::FillWindow(std::uint64_t pos
     window.length = 0;
     window.start = start;
     window.requested = std::max<std::size_t>(wanted, static_cast<std::size_t>(std::min<std::uint64_t>(tail, size - start)));
-    window.length = static_cast<std::size_t>(ReadFromFile(window.bytes.data(), window.requested, start));
+    window.length = static_cast<std::size_t>(ReadFromFile(window.bytes.get(), window.requested, start));
     window.lastUse = ++mUses;
     mLastFillEnd = start + window.length;
     if (position - start >= window.length) {
@@ -290,7 +292,7 @@ std::uint64_t CustomFileDataSource::ReadLocked(std::uint8_t* buffer, std::uint64
         }
         const std::uint64_t inWindow = window->start + window->length - position;
         const std::uint64_t take = std::min(inWindow, count - done);
-        std::memcpy(buffer + done, window->bytes.data() + (position - window->start), static_cast<std::size_t>(take));
+        std::memcpy(buffer + done, window->bytes.get() + (position - window->start), static_cast<std::size_t>(take));
         done += take;
         // A window that ends short of the file's end at the time it was read was
         // cut by the end: the rest is not there yet.

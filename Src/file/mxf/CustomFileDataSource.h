@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -84,7 +85,9 @@ private:
     std::uint64_t ReadFromFile(std::uint8_t* buffer, std::uint64_t count, std::uint64_t offset);
     // One block of the file kept in memory.
     struct Window {
-        std::vector<std::uint8_t> bytes;
+        // Not cleared when made: only the bytes read into it are ever used.
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t capacity = 0;
         std::uint64_t start = 0;
         std::size_t length = 0;
         std::size_t requested = 0;  // bytes asked of the file; fewer came only at its end
