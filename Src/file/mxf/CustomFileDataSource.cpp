@@ -283,7 +283,9 @@ std::uint64_t CustomFileDataSource::ReadLocked(std::uint8_t* buffer, std::uint64
         if (!window) {
             const std::uint64_t left = count - done;
             if (left >= mBufferSize) {
-                done += ReadFromFile(buffer + done, left, position);
+                const std::uint64_t got = ReadFromFile(buffer + done, left, position);
+                mLastFillEnd = position + got;
+                done += got;
                 break;
             }
             window = FillWindow(position);
@@ -294,8 +296,8 @@ std::uint64_t CustomFileDataSource::ReadLocked(std::uint8_t* buffer, std::uint64
         const std::uint64_t take = std::min(inWindow, count - done);
         std::memcpy(buffer + done, window->bytes.get() + (position - window->start), static_cast<std::size_t>(take));
         done += take;
-        // A window that ends short of the file's end at the time it was read was
-        // cut by the end: the rest is not there yet.
+        // A block that came back shorter than asked ended at the end of the file:
+        // the rest is read only when the file has grown since.
         if (take == inWindow && window->length < window->requested && done < count) {
             if (position + take >= SizeLocked())
                 break;
