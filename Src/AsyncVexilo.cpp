@@ -1,5 +1,6 @@
 #include "AsyncVexilo.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -15,6 +16,8 @@
 #include "host/FrameDecodeRequest.h"
 #include "host/GOPDecodeRequest.h"
 #include "host/PacketStreamReader.h"
+#include "host/services/SettingKeys.h"
+#include "host/services/Settings.h"
 #include "host/services/TraceLine.h"
 #include "hostsdk/Records.h"
 
@@ -75,7 +78,8 @@ AsyncVexilo::AsyncVexilo(std::shared_ptr<DecoderStateMXF> decoderState, TVL::Ide
       mDecodeQueue(std::move(decodeQueue)),
       mIOExecutor(brellcore::threads::CreateSubExecutor(brellcore::threads::CreateIOBoundExecutor(), 1)),
       mAncillaryReader(std::make_shared<PacketStreamReader>(PacketStreamReader::Kind::kAncillaryData)),
-      mDolbyReader(std::make_shared<PacketStreamReader>(PacketStreamReader::Kind::kDolbyMetadata))
+      mDolbyReader(std::make_shared<PacketStreamReader>(PacketStreamReader::Kind::kDolbyMetadata)),
+      mReadAheadFrames(std::max(0, GetDebugInt(kSettingAsyncReadAheadFrames, kDefaultReadAheadFrames)))
 {
     ++sLiveObjects;
 }
@@ -165,7 +169,8 @@ std::int32_t AsyncVexilo::OnInitiateAsyncIO(void* block)
         }
         const TVL::DecodeIdentifier identifier = MakeFrameIdentifier(time, format);
         std::shared_ptr<TVL::IdentifiedDecodeRequest> request;
-        if (file->GetVideoInfo().mLongGOP && !IsStreamCode(f.code)) {
+        const bool longGOP = file->GetVideoInfo().mLongGOP && !IsStreamCode(f.code);
+        if (longGOP) {
             VEXILO_TRACE(kTraceAsyncDecodeRequest, 6) << "GOP decode.  Frame requested: " << frame << TraceEnd;
             request = std::make_shared<GOPDecodeRequest>(mIOExecutor, identifier, frame, f.width, f.height,
                                                          mDecoderState);
@@ -173,7 +178,17 @@ std::int32_t AsyncVexilo::OnInitiateAsyncIO(void* block)
             request = std::make_shared<FrameDecodeRequest>(mIOExecutor, identifier, frame, f.width, f.height, f.code,
                                                            mDecoderState, std::move(packetReader));
         }
-        return mDecodeQueue->Enqueue(std::move(request)) < 0 ? kRefused : 0;
+        if (mDecodeQueue->Enqueue(std::move(request)) < 0)
+            return kRefused;
+        if (longGOP) {
+            // Forward play at normal speed, one frame after the other.
+            const std::int64_t previous = mLastFrame.exchange(frame);
+            const double rate = ReadField<double>(block, kBlockRate);
+            if (previous != std::numeric_limits<std::int64_t>::min() && frame == previous + 1 && rate > 0.0 &&
+                !IsFastScrub(ReadField<std::uint32_t>(block, kBlockRenderIntent), rate))
+                ReadAhead(frame, format, f.width, f.height);
+        }
+        return 0;
     } catch (const std::exception& e) {
         VEXILO_TRACE(kTraceAsyncDecodeRequest, 5)
             << "Vexilo caught the following exception during InitiateAsyncIO(): " << e.what() << TraceEnd;
@@ -182,6 +197,32 @@ std::int32_t AsyncVexilo::OnInitiateAsyncIO(void* block)
                                                   << TraceEnd;
     }
     return kRefused;
+}
+
+void AsyncVexilo::ReadAhead(std::int64_t frame, const void* format, std::uint32_t width, std::uint32_t height)
+{
+    const ParentMediaContainerPtr container = mDecoderState->GetParentMediaContainer();
+    const std::int64_t ticks = mDecoderState->GetTicksPerFrame();
+    if (mReadAheadFrames <= 0 || !container || ticks <= 0)
+        return;
+    const std::int64_t ahead = frame + mReadAheadFrames;
+    if (ahead >= container->GetDuration())
+        return;
+    // Within the file of the frame asked for: another file of the clip is opened
+    // only when the host gets there.
+    const MediaSegmentPtr segment = container->SegmentForFrame(frame);
+    if (!segment)
+        return;
+    // A clip of one file may leave its segment's length unset.
+    const std::int64_t segmentEnd = segment->GetSegmentDuration() > 0
+                                        ? segment->GetStartPosition() + segment->GetSegmentDuration()
+                                        : container->GetSegments().size() == 1 ? container->GetDuration() : 0;
+    if (ahead >= segmentEnd)
+        return;
+    VEXILO_TRACE(kTraceAsyncDecodeRequest, 8) << "Read ahead: frame " << ahead << TraceEnd;
+    const TVL::DecodeIdentifier identifier = MakeFrameIdentifier(ahead * ticks, format);
+    mDecodeQueue->Enqueue(
+        std::make_shared<GOPDecodeRequest>(mIOExecutor, identifier, ahead, width, height, mDecoderState));
 }
 
 std::int32_t AsyncVexilo::OnCancelAsyncIO(void* block)

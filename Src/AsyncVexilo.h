@@ -1,5 +1,7 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "AsyncImporter.h"
@@ -43,7 +45,17 @@ public:
     // Objects alive in the process (tests).
     static std::size_t LiveCount();
 
+    // While the host plays forwards frame after frame, each GOP request also asks
+    // for the frame this many frames further on (0: never), so that GOPs beyond
+    // the host's few requests in flight are read and decoded in time.
+    static constexpr std::int32_t kDefaultReadAheadFrames = 24;
+
 private:
+    // The GOP request of a frame some way past FRAME in sequential play: made
+    // with the identifier the host's own request of that frame will have, so the
+    // queue takes the two for one.
+    void ReadAhead(std::int64_t frame, const void* format, std::uint32_t width, std::uint32_t height);
+
     std::shared_ptr<DecoderStateMXF> mDecoderState;
     TVL::IdentifiedDecodeQueuePtr mDecodeQueue;
     brellcore::threads::ExecutorPtr mIOExecutor;
@@ -51,6 +63,9 @@ private:
     // stream's first request.
     std::shared_ptr<PacketStreamReader> mAncillaryReader;
     std::shared_ptr<PacketStreamReader> mDolbyReader;
+    const std::int32_t mReadAheadFrames;
+    // The frame of the last picture request, to tell sequential play.
+    std::atomic<std::int64_t> mLastFrame{std::numeric_limits<std::int64_t>::min()};
 };
 
 }  // namespace Vexilo

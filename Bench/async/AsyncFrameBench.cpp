@@ -40,7 +40,21 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+VexiloHost::TestHost& Host() { return BenchHost(); }
+
 constexpr std::int64_t kFrames = 3000;
+constexpr int kInFlight = 16;
+// The host's frame cache, the same in both runs: room for the frames in flight,
+// the GOPs they fill and those read ahead, not for the whole run, so that both
+// reuse the memory of the frames they handed out instead of one of them paying
+// for fresh pages on every frame.
+constexpr std::size_t kCacheFrames = 256;
+
+void ResetFrameCache()
+{
+    Host().FrameCache().Reset();
+    Host().FrameCache().SetCapacity(kCacheFrames);
+}
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -49,8 +63,6 @@ const fs::path& LongFile()
     static const fs::path sFile = LongMxfFile();
     return sFile;
 }
-
-VexiloHost::TestHost& Host() { return BenchHost(); }
 
 class Clip {
 public:
@@ -153,12 +165,11 @@ double LibavRate(const fs::path& file, std::int64_t count, int threads)
 
 double AsyncRate(const fs::path& file, std::int64_t count, bool& allCame)
 {
-    Host().FrameCache().Reset();
-    Host().FrameCache().SetCapacity(4096);
+    ResetFrameCache();
     Clip clip(file);
     VexiloHost::AsyncSession async(Host(), clip.Importer());
     VexiloHost::AsyncFramesPlan plan;
-    plan.inFlight = 16;
+    plan.inFlight = kInFlight;
     plan.ticksPerFrame = clip.Ticks();
     plan.format = {clip.Width(), clip.Height(), 0x66646162u};
     std::vector<std::int64_t> frames;
@@ -186,7 +197,7 @@ void BM_SequentialAsyncAgainstSyncAndLibav(benchmark::State& state)
     for (auto _ : state) {
         for (int pass = 0; pass < 3; ++pass) {
             {
-                Host().FrameCache().Reset();
+                ResetFrameCache();
                 Clip clip(file);
                 const Clock::time_point start = Clock::now();
                 for (std::int64_t i = 0; i < kFrames; ++i)

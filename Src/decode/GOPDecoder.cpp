@@ -48,6 +48,16 @@ FrameBufferRef GOPDecoder::GetCachedFrame(std::int64_t frame) const
 
 bool GOPDecoder::IsFrameCached(std::int64_t frame) const { return static_cast<bool>(GetCachedFrame(frame)); }
 
+std::uint32_t GOPDecoder::FrameReadStatus(std::int64_t frame) const
+{
+    {
+        RecursiveMutexLock lock(mGOPLock, "FrameReadStatus checking for frames in process");
+        if (mOutstandingFrameRequests.count(frame) != 0)
+            return kGOPFrameInFlight;
+    }
+    return IsFrameCached(frame) ? kGOPNothingToDo : kGOPDone;
+}
+
 FrameBufferRef GOPDecoder::MakePictureBuffer(std::uint32_t height, bool cleared) const
 {
     const MXF::SDK::Types::Rational& aspect = mEssenceDescriptor->mAspectRatio;

@@ -57,6 +57,10 @@ public:
     GOPDecoder& operator=(const GOPDecoder&) = delete;
 
     std::uint32_t ReadGOP(std::int64_t frame, bool skipLeadingBFrames);
+    // What a read of the frame would find before it takes the file's lock:
+    // kGOPFrameInFlight when another decoder of the file reads or decodes it,
+    // kGOPNothingToDo when it is cached, kGOPDone when it still has to be read.
+    std::uint32_t FrameReadStatus(std::int64_t frame) const;
     std::uint32_t ReadGOPForProxy(std::int64_t frame);
     std::uint32_t DecodeGOP();
     // From any thread: the requested frame is no longer wanted. A GOP some

@@ -37,6 +37,14 @@ std::int32_t GOPDecodeRequest::InitiateIO(IOCompletion completion)
         const std::uint32_t size[2] = {mWidth, mHeight};
         auto decoder =
             std::make_shared<GOPDecoder>(essence, mDecoderState->GetCacheImporterID(), file, size, false);
+        // A frame that another request's decoder already reads, or that is in the
+        // cache, needs no turn on the serial read executor: the request ends here
+        // as its read would have ended it. A growing file of one frame still gets
+        // its placeholder from the read.
+        const std::uint32_t status = decoder->FrameReadStatus(mFrame);
+        if ((status == kGOPFrameInFlight || status == kGOPNothingToDo) &&
+            !(file->IsGrowing() && file->GetVideoInfo().mDuration == 1))
+            return kRequestNothingToDo;
         {
             std::lock_guard<std::mutex> lock(mDecoderLock);
             mGOPDecoder = std::move(decoder);

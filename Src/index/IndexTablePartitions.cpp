@@ -70,6 +70,15 @@ IndexTable::Partition* IndexTable::LocateByBodyOffset(CustomReader& reader, std:
     if (rip && !rip->empty()) {
         std::vector<RandomIndexPack::Entry> entries = rip->entriesForBodySID(mBodySID);
         std::size_t low = 0, high = entries.size();
+        // The container's last partition answers for every position from its
+        // BodyOffset on (the last essence of the file): one pack, not a search.
+        if (high > 0) {
+            Partition* last = reader.partitionAtOffset(entries.back().offset);
+            if (last && last->pack().bodySID == mBodySID && last->pack().bodyOffset <= streamOffset)
+                return last;
+            if (last)
+                high = entries.size() - 1;
+        }
         while (low < high) {
             const std::size_t middle = low + (high - low) / 2;
             Partition* candidate = reader.partitionAtOffset(entries[middle].offset);

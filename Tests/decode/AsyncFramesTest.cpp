@@ -16,6 +16,7 @@
 #include "Lumvex/VrastBuffer.h"
 #include "Tevlon/DecodeRequest.h"
 #include "Tolvar/AsyncFileReader.h"
+#include "brellcore/debug/DebugDatabase.h"
 #include "commands/AsyncFrames.h"
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"
@@ -166,6 +167,49 @@ TEST_F(AsyncImporterTest, SelectorsAnswerAsTheProtocolSays)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_NE(found, nullptr);
     DecodeTest::Dispose(found);
+}
+
+// Forward play one frame after the other also decodes the GOP some frames
+// further on before the host asks for it; other requests, or a read-ahead of
+// 0, decode only what was asked for.
+TEST_F(AsyncImporterTest, SequentialPlayReadsAhead)
+{
+    struct Case {
+        const char* readAhead;
+        std::int64_t second;  // the frame asked for after frame 0
+        double rate;
+        bool decodedAhead;
+    };
+    const Case cases[] = {{"12", 1, 1.0, true}, {"0", 1, 1.0, false}, {"12", 5, 1.0, false}, {"12", 1, -1.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.readAhead) + " frames ahead, then frame " + std::to_string(c.second) +
+                     " at rate " + std::to_string(c.rate));
+        brellcore::debug::DebugDatabase::Instance().SetEntry("Vexilo.AsyncReadAheadFrames", c.readAhead);
+        mHost->FrameCache().Reset();
+        mHost->FrameCache().SetCapacity(4096);
+        FrameSession session(*mHost, VexiloTest::MediaPath(kLongGOP));
+        ASSERT_TRUE(session.Described());
+        AsyncSession async(*mHost, session.Importer());
+        ASSERT_TRUE(async.Ok());
+        const AsyncSession::Format picture = Format(session);
+        const std::int64_t ticks = session.TicksPerFrame();
+        ASSERT_EQ(async.Initiate(0, picture, 0, c.rate), 0);
+        ASSERT_EQ(async.Initiate(c.second * ticks, picture, 0, c.rate), 0);
+        hostsdk::VrastHandle found = nullptr;
+        for (int i = 0; i < 5000 && !(found = async.Cached(c.second * ticks, picture)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_NE(found, nullptr);
+        DecodeTest::Dispose(found);
+        // Frame 20 lies in the GOP after the one of frames 0 to 12.
+        found = nullptr;
+        for (int i = 0; i < (c.decodedAhead ? 5000 : 50) && !(found = async.Cached(20 * ticks, picture)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(found != nullptr, c.decodedAhead);
+        if (found)
+            DecodeTest::Dispose(found);
+        EXPECT_EQ(async.Flush(), 0);
+    }
+    brellcore::debug::DebugDatabase::Instance().RemoveEntry("Vexilo.AsyncReadAheadFrames");
 }
 
 // A thousand requests cancelled while they run leave no request, no buffer

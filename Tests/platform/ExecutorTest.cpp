@@ -57,6 +57,29 @@ TEST(Executor, SerialSubExecutorRunsOneAtATimeInOrder)
     EXPECT_EQ(maxActive.load(), 1);
 }
 
+// A serial executor with a long queue runs its tasks back to back, yet gives
+// the parent's thread back now and then: another executor on a parent of one
+// thread gets its turn before the long queue has run out.
+TEST(Executor, LongSerialQueueLeavesTheParentToOthers)
+{
+    ExecutorPtr pool = CreateIOBoundExecutor(1);
+    ExecutorPtr busy = CreateSubExecutor(pool, 1);
+    ExecutorPtr other = CreateSubExecutor(pool, 1);
+    std::atomic<int> ran{0};
+    std::atomic<int> ranWhenOtherCame{-1};
+    Gate started(false);
+    busy->Post([&] { started.PassThrough(-1); });
+    for (int i = 0; i < 1000; ++i)
+        busy->Post([&] { ++ran; });
+    other->Post([&] { ranWhenOtherCame = ran.load(); });
+    started.Open();
+    busy->Flush();
+    other->Flush();
+    EXPECT_EQ(ran.load(), 1000);
+    ASSERT_GE(ranWhenOtherCame.load(), 0);
+    EXPECT_LT(ranWhenOtherCame.load(), 1000);
+}
+
 TEST(Executor, FlushWaitsForQueuedAndRunningTasks)
 {
     for (int width : {0, 1, 3}) {

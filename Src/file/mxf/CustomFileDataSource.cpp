@@ -29,6 +29,8 @@ constexpr std::int32_t kReadsBetweenClockChecks = 100;
 constexpr std::int32_t kDefaultFailSafeTimeoutSeconds = 12;
 // Largest position a file can have.
 constexpr std::uint64_t kMaxPosition = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+// Bytes of the block read when a read falls this close to the end of the file.
+constexpr std::uint64_t kTailBlockBytes = 65536;
 
 [[noreturn]] void ThrowIOError(const char* message, int line)
 {
@@ -91,7 +93,13 @@ void CustomFileDataSource::OpenLocked()
     mFile = file;
     // What was buffered before the handle went back may have been rewritten
     // since (writers patch their header partition when they finish).
-    mBufferLength = 0;
+    DropWindows();
+}
+
+void CustomFileDataSource::DropWindows()
+{
+    for (Window& window : mWindows)
+        window.length = 0;
 }
 
 void CustomFileDataSource::EnsureOpenLocked()
@@ -119,7 +127,7 @@ void CustomFileDataSource::CloseFile()
         return;
     ::close(mFile);
     mFile = -1;
-    mBufferLength = 0;
+    DropWindows();
 }
 
 void CustomFileDataSource::SetFailSafeDeadline(std::int64_t deadline)
@@ -188,6 +196,12 @@ std::uint64_t CustomFileDataSource::BytesReadFromFile() const
     return mBytesReadFromFile;
 }
 
+std::uint64_t CustomFileDataSource::ReadCallsOnFile() const
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mReadCalls;
+}
+
 std::uint64_t CustomFileDataSource::absoluteOffset()
 {
     std::lock_guard<std::mutex> lock(mLock);
@@ -211,6 +225,7 @@ std::uint64_t CustomFileDataSource::ReadFromFile(std::uint8_t* buffer, std::uint
             break;
         const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, 1u << 30));
         const ssize_t got = ::pread(mFile, buffer + done, chunk, static_cast<off_t>(offset + done));
+        ++mReadCalls;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -219,6 +234,10 @@ std::uint64_t CustomFileDataSource::ReadFromFile(std::uint8_t* buffer, std::uint
         if (got == 0)
             break;
         done += static_cast<std::uint64_t>(got);
+        // A short read of a regular file ends at its end; another read there would
+        // only answer 0. Only when the file has more by now is it read on.
+        if (static_cast<std::size_t>(got) < chunk && offset + done >= SizeNowLocked())
+            break;
     }
     mBytesReadFromFile += done;
     return done;
@@ -226,14 +245,15 @@ std::uint64_t CustomFileDataSource::ReadFromFile(std::uint8_t* buffer, std::uint
 
 std::uint64_t CustomFileDataSource::FillSizeLocked(std::uint64_t position, std::uint64_t wanted)
 {
-    // A read anywhere new fetches a small fill, so that reading a few scattered
-    // bytes does not cost a whole buffer each. Reads that carry on from the
-    // buffered bytes, or land a little past them (a reader stepping over what it
-    // does not want), keep fetching that much, and twice as much after every
-    // few fills, up to the whole buffer: a long run of reads ends up in large
+    // A read anywhere new fetches a small block, so that reading a few scattered
+    // bytes (a walk from one partition pack to the next, short random reads)
+    // does not cost a whole buffer each. Reads that carry on where the last
+    // block ended, or land a little past it (a reader stepping over what it does
+    // not want), keep fetching that much, and twice as much after every few
+    // fills, up to the whole buffer: a long run of reads ends up in large
     // fills, a short one wastes at most one small fill.
-    const std::uint64_t end = mBufferStart + mBufferLength;
-    const bool onward = mBufferLength != 0 && position >= end && position - end < mBufferSize;
+    const bool onward =
+        mLastFillEnd != UINT64_MAX && position >= mLastFillEnd && position - mLastFillEnd < mBufferSize;
     const std::uint64_t first = std::min<std::uint64_t>(mBufferSize, kFirstFillSize);
     if (!onward || mFillSize < first) {
         mFillSize = first;
@@ -245,30 +265,84 @@ std::uint64_t CustomFileDataSource::FillSizeLocked(std::uint64_t position, std::
     return std::min<std::uint64_t>(mBufferSize, std::max(mFillSize, wanted));
 }
 
+CustomFileDataSource::Window* CustomFileDataSource::WindowHolding(std::uint64_t position)
+{
+    for (Window& window : mWindows) {
+        if (window.length != 0 && position >= window.start && position - window.start < window.length) {
+            window.lastUse = ++mUses;
+            return &window;
+        }
+    }
+    return nullptr;
+}
+
+CustomFileDataSource::Window* CustomFileDataSource::FillWindow(std::uint64_t position, std::uint64_t wanted)
+{
+    const std::uint64_t size = SizeNowLocked();
+    // A file that changed size may have changed anywhere (a writer that finishes
+    // patches its header partition): only fresh reads count from now on.
+    if (size != mSizeAtLastFill)
+        DropWindows();
+    mSizeAtLastFill = size;
+    if (position >= size)
+        return nullptr;
+    Window* oldest = &mWindows[0];
+    for (Window& window : mWindows)
+        if (window.lastUse < oldest->lastUse)
+            oldest = &window;
+    Window& window = *oldest;
+    if (window.capacity != mBufferSize) {
+        window.bytes.reset(new std::uint8_t[mBufferSize]);
+        window.capacity = mBufferSize;
+    }
+    // Close to the end of the file the block ends at the end, so it also holds
+    // what lies before the position (a footer before its Random Index Pack).
+    const std::uint64_t tail = std::min<std::uint64_t>(mBufferSize, kTailBlockBytes);
+    std::uint64_t start = position;
+    if (size - position < tail)
+        start = size > tail ? size - tail : 0;
+    const std::size_t fill = static_cast<std::size_t>(FillSizeLocked(position, wanted));
+    window.length = 0;
+    window.start = start;
+    window.requested = std::max<std::size_t>(fill, static_cast<std::size_t>(std::min<std::uint64_t>(tail, size - start)));
+    window.length = static_cast<std::size_t>(ReadFromFile(window.bytes.get(), window.requested, start));
+    window.lastUse = ++mUses;
+    mLastFillEnd = start + window.length;
+    if (position - start >= window.length) {
+        window.length = 0;  // the file was cut short meanwhile
+        return nullptr;
+    }
+    return &window;
+}
+
 std::uint64_t CustomFileDataSource::ReadLocked(std::uint8_t* buffer, std::uint64_t count)
 {
     std::uint64_t done = 0;
     while (done < count) {
         const std::uint64_t position = mPosition + done;
-        if (position >= mBufferStart && position < mBufferStart + mBufferLength) {
-            const std::uint64_t inBuffer = mBufferStart + mBufferLength - position;
-            const std::uint64_t take = std::min(inBuffer, count - done);
-            std::memcpy(buffer + done, mBuffer.data() + (position - mBufferStart), static_cast<std::size_t>(take));
-            done += take;
-            continue;
+        Window* window = WindowHolding(position);
+        if (!window) {
+            const std::uint64_t left = count - done;
+            if (left >= mBufferSize) {
+                const std::uint64_t got = ReadFromFile(buffer + done, left, position);
+                mLastFillEnd = position + got;
+                done += got;
+                break;
+            }
+            window = FillWindow(position, left);
+            if (!window)
+                break;
         }
-        const std::uint64_t left = count - done;
-        if (left >= mBufferSize) {
-            done += ReadFromFile(buffer + done, left, position);
-            break;
+        const std::uint64_t inWindow = window->start + window->length - position;
+        const std::uint64_t take = std::min(inWindow, count - done);
+        std::memcpy(buffer + done, window->bytes.get() + (position - window->start), static_cast<std::size_t>(take));
+        done += take;
+        // A block that came back shorter than asked ended at the end of the file:
+        // the rest is read only when the file has grown since.
+        if (take == inWindow && window->length < window->requested && done < count) {
+            if (position + take >= SizeNowLocked())
+                break;
         }
-        if (mBuffer.size() != mBufferSize)
-            mBuffer.resize(mBufferSize);
-        const std::uint64_t fill = FillSizeLocked(position, left);
-        mBufferStart = position;
-        mBufferLength = static_cast<std::size_t>(ReadFromFile(mBuffer.data(), fill, position));
-        if (mBufferLength == 0)
-            break;
     }
     mPosition += done;
     return done;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -66,8 +67,10 @@ public:
     void ReleaseSize();
     const std::u16string& GetPath() const { return mPath; }
     std::uint32_t GetBufferSize() const { return mBufferSize; }
-    // Bytes fetched from the file itself, read-ahead included.
+    // Bytes fetched from the file itself, read-ahead included, and the read
+    // calls that fetched them.
     std::uint64_t BytesReadFromFile() const;
+    std::uint64_t ReadCallsOnFile() const;
 
     // The random-access data-source interface of the MXF library.
     std::uint64_t absoluteOffset() override;
@@ -96,6 +99,21 @@ private:
     // Bytes to fetch into the buffer for a read of WANTED bytes at POSITION.
     std::uint64_t FillSizeLocked(std::uint64_t position, std::uint64_t wanted);
     std::uint64_t ReadFromFile(std::uint8_t* buffer, std::uint64_t count, std::uint64_t offset);
+    // One block of the file kept in memory.
+    struct Window {
+        // Not cleared when made: only the bytes read into it are ever used.
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t capacity = 0;
+        std::uint64_t start = 0;
+        std::size_t length = 0;
+        std::size_t requested = 0;  // bytes asked of the file; fewer came only at its end
+        std::uint64_t lastUse = 0;
+    };
+    Window* WindowHolding(std::uint64_t position);
+    // Reads the block that holds POSITION into the window used longest ago; null
+    // when the file has no byte there now.
+    Window* FillWindow(std::uint64_t position, std::uint64_t wanted);
+    void DropWindows();
     void CheckDeadline();
     void SetPositionLocked(std::uint64_t position);
 
@@ -112,15 +130,27 @@ private:
     WallClock mWallClock;
     // Kept while the handle is given back, so a reopen continues here.
     std::uint64_t mPosition = 0;
-    std::vector<std::uint8_t> mBuffer;
-    std::uint64_t mBufferStart = 0;
-    std::size_t mBufferLength = 0;
+    // A few blocks of the file, so that a reader going back and forth between the
+    // header partition, the footer and the Random Index Pack, or between a
+    // partition pack and the index segments after it, reads each of them once.
+    // A read in the last 64 KiB of the file reads those 64 KiB (at most a
+    // buffer): the footer, the Random Index Pack and its length come in one
+    // read. A read where the last block ended fills a whole buffer, a read
+    // elsewhere 64 KiB (at most a buffer), so that a walk from pack to pack does
+    // not read the essence between them. A file whose size changed keeps none of
+    // its blocks.
+    static constexpr std::size_t kWindows = 3;
+    Window mWindows[kWindows];
+    std::uint64_t mUses = 0;
+    std::uint64_t mSizeAtLastFill = 0;
+    std::uint64_t mLastFillEnd = UINT64_MAX;
     std::uint64_t mFillSize = 0;
     std::uint32_t mOnwardFills = 0;  // fills at mFillSize since it last changed
     std::int32_t mSizeHolds = 0;
     mutable bool mHeldSizeKnown = false;
     mutable std::uint64_t mHeldSize = 0;
     std::uint64_t mBytesReadFromFile = 0;
+    std::uint64_t mReadCalls = 0;
 };
 
 // Arms a data source's fail-safe deadline for one parsing operation over it and

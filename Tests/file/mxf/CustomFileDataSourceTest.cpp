@@ -86,6 +86,89 @@ TEST_F(DataSourceTest, RandomReadsMatchTheFileAcrossBufferBorders)
     }
 }
 
+// A reader that goes from the start of the file to its end and back (header
+// partition, footer, Random Index Pack and its length) reads each block once,
+// and asks the file nothing at or past its end.
+TEST_F(DataSourceTest, HeadAndTailAreEachReadOnce)
+{
+    CustomFileDataSource source(U16(mPath), 65536);
+    const std::uint64_t size = mContent.size();
+    struct Step {
+        std::uint64_t at;
+        std::uint64_t count;
+        std::uint64_t reads;  // read calls on the file after the step
+    };
+    const Step steps[] = {
+        {0, 200, 1},             // the header: one block from the start
+        {size - 4, 4, 2},        // the length at the end: one block that ends there
+        {size - 13000, 400, 2},  // what lies before it is in that block
+        {size - 60000, 16, 2},   // so is a footer a little further back
+        {3852, 100, 2},          // the header's block is still there
+        {size - 10, 100, 2},     // past the end: the bytes up to it, no read there
+        {size, 10, 2},
+        {150000, 40000, 3},      // elsewhere a block of its own
+        {200000, 40000, 4},      // a read beyond its end fills the next on the way
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.at);
+        std::vector<std::uint8_t> out(step.count);
+        source.seek(step.at);
+        const std::uint64_t expected = std::min(step.count, size - std::min(size, step.at));
+        ASSERT_EQ(source.read(out.data(), out.size()), expected);
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(expected),
+                               mContent.begin() + static_cast<std::ptrdiff_t>(std::min(size, step.at))));
+        EXPECT_EQ(source.ReadCallsOnFile(), step.reads);
+    }
+}
+
+// A reader that jumps from place to place (partition pack to partition pack)
+// reads a small block at each; one that reads on gets what it still needs.
+TEST_F(DataSourceTest, JumpsReadSmallBlocksAndReadingOnWhatItNeeds)
+{
+    const std::vector<std::uint8_t> content = Pattern(4u << 20, 9);
+    const std::filesystem::path path = mDir / "large.bin";
+    VexiloTest::WriteFileBytes(path, content);
+    CustomFileDataSource source(U16(path), 1u << 20);
+    std::vector<std::uint8_t> out(200000);
+    for (const std::uint64_t at : {0u, 1000000u, 2000000u}) {
+        source.seek(at);
+        ASSERT_EQ(source.read(out.data(), 16), 16u);
+    }
+    EXPECT_EQ(source.ReadCallsOnFile(), 3u);
+    EXPECT_EQ(source.BytesReadFromFile(), 3u * 65536u);
+    source.seek(2000000);
+    ASSERT_EQ(source.read(out.data(), out.size()), out.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), content.begin() + 2000000));
+    EXPECT_EQ(source.ReadCallsOnFile(), 4u);
+    EXPECT_EQ(source.BytesReadFromFile(), 3u * 65536u + (200000u - 65536u));
+}
+
+// A file that changes size is read afresh: a writer that finishes rewrites its
+// header partition too.
+TEST_F(DataSourceTest, BlocksOfAFileThatChangedSizeAreReadAgain)
+{
+    CustomFileDataSource source(U16(mPath), 65536);
+    std::uint8_t first[16] = {};
+    source.seek(0);
+    ASSERT_EQ(source.read(first, sizeof first), sizeof first);
+    std::uint8_t last[16] = {};
+    source.seek(mContent.size() - sizeof last);
+    ASSERT_EQ(source.read(last, sizeof last), sizeof last);
+    std::vector<std::uint8_t> patched = mContent;
+    for (int i = 0; i < 16; ++i)
+        patched[static_cast<std::size_t>(i)] ^= 0xFF;
+    patched.resize(patched.size() + 1000, 0x5A);
+    VexiloTest::WriteFileBytes(mPath, patched);
+    std::uint8_t tail[1000] = {};
+    source.seek(mContent.size());
+    ASSERT_EQ(source.read(tail, sizeof tail), sizeof tail);
+    EXPECT_EQ(tail[999], 0x5A);
+    std::uint8_t again[16] = {};
+    source.seek(0);
+    ASSERT_EQ(source.read(again, sizeof again), sizeof again);
+    EXPECT_TRUE(std::equal(std::begin(again), std::end(again), patched.begin()));
+}
+
 TEST_F(DataSourceTest, ClosedSourceReopensWhereItStoppedAndReportsTheFileMeanwhile)
 {
     CustomFileDataSource source(U16(mPath), 65536);

@@ -47,27 +47,32 @@ void SubExecutor::Flush() { mState->Flush(); }
 void SubExecutor::State::DrainOne()
 {
     std::unique_lock<std::mutex> lock(mMutex);
-    if (mTasks.empty()) {
-        // A helping flush ran the task this step was posted for.
-        --mActive;
+    // Runs queued tasks one after the other on this thread while there are any,
+    // so consecutive tasks of a serial queue cost no hand-over to another thread
+    // of the parent. After a while the step goes back to the parent, which then
+    // gets to run other executors' tasks in between.
+    for (int run = 0;; ++run) {
+        if (mTasks.empty()) {
+            // Nothing left (a helping flush may have run the task this step was
+            // posted for).
+            --mActive;
+            mIdle.notify_all();
+            return;
+        }
+        if (run == kTasksPerStep) {
+            lock.unlock();
+            std::shared_ptr<State> self = shared_from_this();
+            mParent->Post([self] { self->DrainOne(); }, 0);
+            return;
+        }
+        Task task = std::move(mTasks.front());
+        mTasks.pop_front();
+        lock.unlock();
+        RunningTasks::Run(static_cast<const TaskQueue*>(this), task);
+        task = nullptr;
+        lock.lock();
+        --mPending;
         mIdle.notify_all();
-        return;
-    }
-    Task task = std::move(mTasks.front());
-    mTasks.pop_front();
-    lock.unlock();
-    RunningTasks::Run(static_cast<const TaskQueue*>(this), task);
-    task = nullptr;
-    lock.lock();
-    --mPending;
-    const bool more = !mTasks.empty();
-    if (!more)
-        --mActive;
-    mIdle.notify_all();
-    lock.unlock();
-    if (more) {
-        std::shared_ptr<State> self = shared_from_this();
-        mParent->Post([self] { self->DrainOne(); }, 0);
     }
 }
 

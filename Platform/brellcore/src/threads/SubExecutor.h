@@ -8,7 +8,8 @@ namespace brellcore {
 namespace threads {
 
 // Runs its own queue on a parent executor with at most mWidth tasks in flight.
-// Each task goes to the parent as one drain step, so order of start is kept.
+// A drain step on the parent runs the queued tasks in the order posted, up to
+// kTasksPerStep of them before it hands the rest to a new step.
 class SubExecutor final : public AsyncThreadedExecutor {
 public:
     SubExecutor(ExecutorPtr parent, int width);
@@ -23,6 +24,7 @@ private:
         ExecutorPtr mParent;
         int mWidth = 1;
         int mActive = 0;
+        static constexpr int kTasksPerStep = 64;
         void DrainOne();
     };
 
