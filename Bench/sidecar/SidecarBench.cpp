@@ -6,7 +6,9 @@
 // preloaded counter, with the process's read bytes (rchar). With a cold page
 // cache, the media file's and the sidecar's pages are dropped before each run.
 // At the default speculative threshold a 3-hour long-GOP file is indexed
-// speculatively, and no sidecar is written: shown too.
+// speculatively, and no sidecar is written: shown too. Beside the whole process,
+// the requests' own time (open and file information, as the tool measures it
+// with --time) is given: the process's start-up is the same for both sessions.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,6 +35,7 @@ using Clock = std::chrono::steady_clock;
 struct Run {
     bool ok = false;
     double seconds = 0;
+    double requestMilliseconds = 0;
     std::map<std::string, double> counts;
     std::string output;
 };
@@ -64,6 +68,7 @@ Run RunInfo(const fs::path& media, const fs::path& cache, const std::vector<std:
     }
     arguments.push_back("info");
     arguments.push_back(media.string());
+    arguments.push_back("--time");
     std::vector<char*> argv;
     for (std::string& a : arguments)
         argv.push_back(a.data());
@@ -101,6 +106,10 @@ Run RunInfo(const fs::path& media, const fs::path& cache, const std::vector<std:
         run.counts[name] = value;
     std::ifstream text(output);
     run.output.assign(std::istreambuf_iterator<char>(text), {});
+    const std::string took = "open and file information took ";
+    const std::size_t at = run.output.find(took);
+    if (at != std::string::npos)
+        run.requestMilliseconds = std::strtod(run.output.c_str() + at + took.size(), nullptr);
     return run;
 }
 
@@ -130,6 +139,10 @@ void Sidecar(benchmark::State& state, const std::vector<std::string>& settings, 
     state.counters["first_ms"] = first.seconds * 1000;
     state.counters["second_ms"] = second.seconds * 1000;
     state.counters["time_ratio"] = second.seconds / first.seconds;
+    state.counters["first_request_ms"] = first.requestMilliseconds;
+    state.counters["second_request_ms"] = second.requestMilliseconds;
+    state.counters["request_time_ratio"] =
+        first.requestMilliseconds > 0 ? second.requestMilliseconds / first.requestMilliseconds : 0;
     state.counters["first_media_reads"] = first.counts["media_reads"];
     state.counters["second_media_reads"] = second.counts["media_reads"];
     state.counters["read_call_ratio"] =

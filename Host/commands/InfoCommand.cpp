@@ -1,5 +1,6 @@
 #include "commands/InfoCommand.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -66,7 +67,11 @@ FileInfoRun RunFileInfo(TestHost& host, const std::string& file)
 
 int RunFileInfoCommand(TestHost& host, const CommandOptions& options)
 {
+    const auto started = std::chrono::steady_clock::now();
     const FileInfoRun run = RunFileInfo(host, options.file);
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const bool timed = !options.arguments.empty() && options.arguments[0] == "--time";
     if (!run.opened) {
         if (options.json)
             std::printf("{\"answer\": %d, \"opened\": false}\n", run.openAnswer);
@@ -79,6 +84,8 @@ int RunFileInfoCommand(TestHost& host, const CommandOptions& options)
         std::printf("vexilo-host: opened %s\n", options.file.c_str());
         std::printf("vexilo-host: file information (answer %d)\n", run.report.answer);
         std::printf("%s", FormatFileInfoSummary(run.report).c_str());
+        if (timed)
+            std::printf("vexilo-host: open and file information took %.3f ms\n", milliseconds);
     }
     if (run.report.answer == hostsdk::kResultSuccess)
         return 0;

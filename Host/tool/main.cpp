@@ -60,6 +60,12 @@ bool CheckFramesArguments(const std::vector<std::string>& arguments, std::string
     return VexiloHost::ParseFramesArguments(arguments, options, error);
 }
 
+int InfoOptionWidth(const std::string& option, const char*) { return option == "--time" ? 1 : 0; }
+bool CheckInfoArguments(const std::vector<std::string>& arguments, std::string&)
+{
+    return arguments.empty() || (arguments.size() == 1 && arguments[0] == "--time");
+}
+
 int FramesOptionWidth(const std::string& option, const char* next)
 {
     for (const char* flag : {"--reverse", "--async"})
@@ -87,7 +93,7 @@ bool CheckAudioArguments(const std::vector<std::string>& arguments, std::string&
 }
 
 constexpr Command kCommands[] = {
-    {"info", true, NoOptions, NoArguments, VexiloHost::RunFileInfoCommand},
+    {"info", true, InfoOptionWidth, CheckInfoArguments, VexiloHost::RunFileInfoCommand},
     {"open", true, NoOptions, NoArguments, VexiloHost::RunOpenCommand},
     {"frames", false, FramesOptionWidth, CheckFramesArguments, VexiloHost::RunFramesCommand},
     {"audio", false, AudioOptionWidth, CheckAudioArguments, VexiloHost::RunAudioCommand},
@@ -112,7 +118,9 @@ void PrintUsage(std::FILE* to)
                  "asks it to open FILE.\n"
                  "\n"
                  "commands:\n"
-                 "  info FILE   open FILE and report what it holds (--json: as one JSON object)\n"
+                 "  info FILE [--time]\n"
+                 "              open FILE and report what it holds (--json: as one JSON object); --time\n"
+                 "              also prints how long the open and file-information requests took\n"
                  "  open FILE   open FILE, report its files and segments, and close it again\n"
                  "  frames FILE [--range A-B | --random N [--seed S] | --reverse] [--threads T]\n"
                  "              [--format FOURCC] [--out DIR] [--md5 [bgra] [--matrix bt601|bt709|bt2020]\n"

@@ -22,6 +22,9 @@ TEST(HostTool, InfoAndOpenLoadThePluginAndOpenTheFile)
         EXPECT_NE(run.output.find("initialised (answer 400)"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("opened " + clip), std::string::npos) << run.output;
     }
+    const CommandRun timed = RunHostTool("info " + ShellQuoted(clip) + " --time");
+    EXPECT_EQ(timed.exitCode, 0) << timed.output;
+    EXPECT_NE(timed.output.find("open and file information took "), std::string::npos) << timed.output;
 }
 
 TEST(HostTool, MissingFileFails)
@@ -34,7 +37,8 @@ TEST(HostTool, MissingFileFails)
 TEST(HostTool, BadArgumentsShowUsage)
 {
     for (const char* arguments : {"", "info", "frobnicate x.mxf", "--trace Vexilo info x.mxf",
-                                  "--trace Vexilo:x info x.mxf", "--set NoEquals info x.mxf", "--bogus info x"}) {
+                                  "--trace Vexilo:x info x.mxf", "--set NoEquals info x.mxf", "--bogus info x",
+                                  "open x.mxf --time"}) {
         const CommandRun run = RunHostTool(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments << "\n" << run.output;
         EXPECT_NE(run.output.find("usage: vexilo-host"), std::string::npos) << arguments;
