@@ -179,7 +179,7 @@ int IntraDecompressor::GetBuffer(AVCodecContext* context, AVFrame* frame, int fl
     auto* self = static_cast<IntraDecompressor*>(context->opaque);
     self->mRows.frame = frame;
     self->mRows.passes = 0;
-    self->mRows.placing = false;
+    self->mRows.placing = self->mRows.redirected = false;
     return FF().avcodec_default_get_buffer2(context, frame, flags);
 }
 
@@ -375,7 +375,9 @@ std::int32_t IntraDecompressor::DecodeLocked(const std::uint8_t* data, std::size
         mRows.placing = mRows.redirected = false;
         status = DecodeOne(data, size, mFrame.get());
         if (status == kStatusOK && mRows.redirected && !PlacedFrom(*mFrame, mOptions)) {
-            // The picture's own rows were not written: decoded again into them.
+            // The jobs wrote into the band buffer, not the picture's own rows,
+            // and the band's rows did not all reach the destination: the
+            // picture is decoded again, into its own rows.
             mRows.destination = nullptr;
             status = DecodeOne(data, size, mFrame.get());
         }
