@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FFmpeg.h"
+#include "MacroblockRows.h"
 #include "PictureWriter.h"
 #include "Quenza/DecompressorBase.h"
 
@@ -49,37 +50,6 @@ private:
     // Decodes one codestream or frame into mFrame (or `into`).
     std::int32_t DecodeOne(const std::uint8_t* data, std::size_t size, AVFrame* into);
 
-    // The codec's picture buffers and jobs, for placing rows as they are decoded.
-    static int GetBuffer(AVCodecContext* context, AVFrame* frame, int flags);
-    static int RunJobs(AVCodecContext* context, int (*job)(AVCodecContext*, void*, int, int), void* argument,
-                       int* results, int count);
-    void JobStarts(int pass, int job, int count);
-    void JobDone(int pass, int job, bool succeeded);
-    void EndRedirect();
-    // Whether every row RowPlacement placed came from the decoded picture, as written.
-    bool PlacedFrom(const AVFrame& picture, const WriteOptions& options) const;
-
-    // The rows of the picture being decoded that are in the destination already:
-    // each band of macroblock rows is written when its last job ends, while the
-    // samples are still in the processor's caches, instead of in one pass over
-    // the whole picture after the decode.
-    struct RowPlacement {
-        const PictureBuffer* destination = nullptr;  // set for the decode of one picture
-        AVFrame* frame = nullptr;                    // the picture the codec took a buffer for
-        int passes = 0;                              // job passes run on it: one per field
-        bool placing = false;
-        // The jobs write into `band` instead of the picture's rows (a
-        // progressive picture, whose rows are placed as each job ends).
-        bool redirected = false;
-        // The picture as its first job saw it: the decoded picture must be the same.
-        std::uint8_t* data[3] = {};
-        int linesize[3] = {};
-        int width = 0, height = 0, format = -1;
-        bool interlaced = false;
-        std::vector<std::uint8_t> placed;  // per destination row
-        std::vector<std::uint8_t> band;    // one macroblock row of each plane
-    };
-
     const IntraCodec& mCodec;
     std::mutex mLock;
     bool mInitialized = false;
@@ -97,7 +67,7 @@ private:
     FramePtr mWoven;
     std::vector<std::uint8_t> mInput;
     PictureWriter mWriter;
-    RowPlacement mRows;
+    MacroblockRowPlacer mRowPlacer{mWriter};
 };
 
 }  // namespace Quenza

@@ -455,7 +455,8 @@ void PictureWriter::WriteRows(const AVFrame& frame, const PictureBuffer& destina
         return;
     // Frame rows to destination rows, inside the rows the frame fills.
     const std::uint32_t filled = FilledRows(frame, destination, options);
-    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(first) + count, std::uint64_t(options.cropTop) + filled);
+    const std::uint64_t end =
+        std::min<std::uint64_t>(std::uint64_t(first) + count, std::uint64_t(options.cropTop) + filled);
     const std::uint32_t from = std::max(first, options.cropTop);
     if (end <= from)
         return;
