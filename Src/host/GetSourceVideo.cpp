@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "decode/DecoderStateMXF.h"
 #include "decode/HostFrames.h"
 #include "essence/EssenceDescriptor.h"
 #include "essence/FourCharCode.h"
+#include "host/FrameBytes.h"
 #include "file/mxf/FrameErrorEvents.h"
 #include "host/services/TraceLine.h"
 #include "hostsdk/FrameRecords.h"
@@ -29,9 +29,6 @@ constexpr std::uint32_t kMPEG2Stream422 = PixelFormatCode("@M42");
 // The largest compressed frame read for the host: larger claims of a damaged
 // index are not believed.
 constexpr std::uint64_t kLargestFrameBytes = 256ull * 1024 * 1024;
-// The largest frame whose memory a thread keeps for its next frame.
-constexpr std::size_t kKeptFrameBytes = 16u * 1024 * 1024;
-
 // What the steps of one request share.
 struct FrameWork {
     FrameWork(const SourceVideoRequest& r, void* frameRecord) : request(r), record(frameRecord) {}
@@ -44,38 +41,9 @@ struct FrameWork {
     VideoInfo video;
     std::uint32_t size[2] = {0, 0};
     std::uint32_t format = 0;
-    // The frame's compressed bytes, read straight into memory that is not
-    // cleared first (every byte is read, or the frame fails): the calling
-    // thread's kept memory, or for a larger frame ownBytes.
-    std::uint8_t* bytes = nullptr;
+    FrameBytes bytes;  // the frame's compressed bytes, byteCount of them
     std::size_t byteCount = 0;
-    std::unique_ptr<std::uint8_t[]> ownBytes;
 };
-
-// Memory for the bytes of a frame of SIZE bytes. Each thread keeps the memory
-// of its frames for its next one: fresh memory costs a page fault for every
-// page the read touches, more than reading the frame from the page cache.
-std::uint8_t* FrameBytesFor(FrameWork& work, std::size_t size)
-{
-    struct Kept {
-        std::unique_ptr<std::uint8_t[]> data;
-        std::size_t capacity = 0;
-    };
-    thread_local Kept kept;
-    if (size > kKeptFrameBytes) {
-        work.ownBytes.reset(new std::uint8_t[size]);
-        return work.ownBytes.get();
-    }
-    if (kept.capacity < size) {
-        // Room to spare, so that frames of varying sizes do not grow it each time.
-        const std::size_t capacity = std::min(kKeptFrameBytes, std::max(size, kept.capacity + kept.capacity / 2));
-        kept.data.reset();
-        kept.capacity = 0;
-        kept.data.reset(new std::uint8_t[capacity]);
-        kept.capacity = capacity;
-    }
-    return kept.data.get();
-}
 
 std::int32_t Answer(FrameWork& work, FrameBufferRef buffer)
 {
@@ -191,9 +159,9 @@ std::int32_t ReadFrameBytes(FrameWork& work)
     bool read = false;
     if (size > 0 && size <= kLargestFrameBytes) {
         try {
-            work.bytes = FrameBytesFor(work, static_cast<std::size_t>(size));
+            std::uint8_t* to = work.bytes.Reserve(static_cast<std::size_t>(size));
             work.byteCount = static_cast<std::size_t>(size);
-            read = work.file->RawMediaRead(work.bytes, size, offset) == kFrameFound;
+            read = to && work.file->RawMediaRead(to, size, offset) == kFrameFound;
         } catch (const std::bad_alloc&) {
             read = false;
         } catch (const std::exception& error) {
@@ -203,7 +171,6 @@ std::int32_t ReadFrameBytes(FrameWork& work)
         }
     }
     if (!read) {
-        work.bytes = nullptr;
         work.byteCount = 0;
         ReportFrameError(work.file->GetPath(), work.clippedFrame, kFrameReadError, -1);
         return kSourceVideoFailed;
@@ -218,7 +185,7 @@ std::int32_t PassThroughBytes(FrameWork& work)
     std::uint8_t* to = raw ? GetWritablePixels(raw.Get(), capacity) : nullptr;
     if (!to || capacity < work.byteCount)
         return kSourceVideoFailed;
-    std::memcpy(to, work.bytes, work.byteCount);
+    std::memcpy(to, work.bytes.Data(), work.byteCount);
     if (work.format == kMPEG2Stream420 || work.format == kMPEG2Stream422)
         work.file->InsertTimeCodeIntoGOPHeader(work.clippedFrame, to, work.byteCount);
     return Answer(work, std::move(raw));
@@ -231,7 +198,7 @@ std::int32_t DecodeIntraFrame(FrameWork& work)
     if (!decoder)
         return kSourceVideoFailed;
     FrameBufferHandle frame = nullptr;
-    if (decoder->DecodeFrame(frame, work.bytes, work.byteCount,
+    if (decoder->DecodeFrame(frame, work.bytes.Data(), work.byteCount,
                              static_cast<std::uint32_t>(work.clippedFrame), work.size, kPixelFormatBad) &&
         frame)
         return Answer(work, FrameBufferRef(frame));
