@@ -204,9 +204,16 @@ bool PrivateDecoderState::DecompressFrame(Vexilo::FrameBufferHandle& out, const 
         return false;
     if (pixelFormat == Vexilo::kPixelFormatBad)
         pixelFormat = mParameters.mPixelFormat;
+    // A decoded picture is written whole by the decompressor (rows it has no
+    // samples for are made black), and a failed one is either dropped or
+    // filled with the error colour, so its buffer is not cleared first;
+    // passed-through bytes may fill only part of theirs.
     Vexilo::FrameBufferRef buffer =
-        Vexilo::MakeVideoFrameBuffer(pixelFormat, pictureSize[0], pictureSize[1], mParameters.mAspectNumerator,
-                                     mParameters.mAspectDenominator);
+        passThrough ? Vexilo::MakeVideoFrameBuffer(pixelFormat, pictureSize[0], pictureSize[1],
+                                                   mParameters.mAspectNumerator, mParameters.mAspectDenominator)
+                    : Vexilo::MakeUnclearedVideoFrameBuffer(pixelFormat, pictureSize[0], pictureSize[1],
+                                                            mParameters.mAspectNumerator,
+                                                            mParameters.mAspectDenominator);
     if (!buffer)
         return false;
     if (passThrough)

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "decode/DecoderStateMXF.h"
 #include "decode/HostFrames.h"
 #include "essence/EssenceDescriptor.h"
 #include "essence/FourCharCode.h"
+#include "host/FrameBytes.h"
 #include "file/mxf/FrameErrorEvents.h"
 #include "host/services/TraceLine.h"
 #include "hostsdk/FrameRecords.h"
@@ -29,7 +29,6 @@ constexpr std::uint32_t kMPEG2Stream422 = PixelFormatCode("@M42");
 // The largest compressed frame read for the host: larger claims of a damaged
 // index are not believed.
 constexpr std::uint64_t kLargestFrameBytes = 256ull * 1024 * 1024;
-
 // What the steps of one request share.
 struct FrameWork {
     FrameWork(const SourceVideoRequest& r, void* frameRecord) : request(r), record(frameRecord) {}
@@ -42,7 +41,8 @@ struct FrameWork {
     VideoInfo video;
     std::uint32_t size[2] = {0, 0};
     std::uint32_t format = 0;
-    std::vector<std::uint8_t> bytes;  // the frame's compressed bytes
+    FrameBytes bytes;  // the frame's compressed bytes, byteCount of them
+    std::size_t byteCount = 0;
 };
 
 std::int32_t Answer(FrameWork& work, FrameBufferRef buffer)
@@ -159,8 +159,9 @@ std::int32_t ReadFrameBytes(FrameWork& work)
     bool read = false;
     if (size > 0 && size <= kLargestFrameBytes) {
         try {
-            work.bytes.resize(static_cast<std::size_t>(size));
-            read = work.file->RawMediaRead(work.bytes.data(), size, offset) == kFrameFound;
+            std::uint8_t* to = work.bytes.Reserve(static_cast<std::size_t>(size));
+            work.byteCount = static_cast<std::size_t>(size);
+            read = to && work.file->RawMediaRead(to, size, offset) == kFrameFound;
         } catch (const std::bad_alloc&) {
             read = false;
         } catch (const std::exception& error) {
@@ -170,7 +171,7 @@ std::int32_t ReadFrameBytes(FrameWork& work)
         }
     }
     if (!read) {
-        work.bytes.clear();
+        work.byteCount = 0;
         ReportFrameError(work.file->GetPath(), work.clippedFrame, kFrameReadError, -1);
         return kSourceVideoFailed;
     }
@@ -179,14 +180,14 @@ std::int32_t ReadFrameBytes(FrameWork& work)
 
 std::int32_t PassThroughBytes(FrameWork& work)
 {
-    FrameBufferRef raw = MakeTypedRawBuffer(work.format, work.bytes.size());
+    FrameBufferRef raw = MakeTypedRawBuffer(work.format, work.byteCount);
     std::uint64_t capacity = 0;
     std::uint8_t* to = raw ? GetWritablePixels(raw.Get(), capacity) : nullptr;
-    if (!to || capacity < work.bytes.size())
+    if (!to || capacity < work.byteCount)
         return kSourceVideoFailed;
-    std::memcpy(to, work.bytes.data(), work.bytes.size());
+    std::memcpy(to, work.bytes.Data(), work.byteCount);
     if (work.format == kMPEG2Stream420 || work.format == kMPEG2Stream422)
-        work.file->InsertTimeCodeIntoGOPHeader(work.clippedFrame, to, work.bytes.size());
+        work.file->InsertTimeCodeIntoGOPHeader(work.clippedFrame, to, work.byteCount);
     return Answer(work, std::move(raw));
 }
 
@@ -197,7 +198,7 @@ std::int32_t DecodeIntraFrame(FrameWork& work)
     if (!decoder)
         return kSourceVideoFailed;
     FrameBufferHandle frame = nullptr;
-    if (decoder->DecodeFrame(frame, work.bytes.data(), work.bytes.size(),
+    if (decoder->DecodeFrame(frame, work.bytes.Data(), work.byteCount,
                              static_cast<std::uint32_t>(work.clippedFrame), work.size, kPixelFormatBad) &&
         frame)
         return Answer(work, FrameBufferRef(frame));

@@ -42,6 +42,7 @@ bool LoadAll()
     ok = Resolve(avcodec, "avcodec_send_packet", api.avcodec_send_packet) && ok;
     ok = Resolve(avcodec, "avcodec_receive_frame", api.avcodec_receive_frame) && ok;
     ok = Resolve(avcodec, "avcodec_flush_buffers", api.avcodec_flush_buffers) && ok;
+    ok = Resolve(avcodec, "avcodec_default_get_buffer2", api.avcodec_default_get_buffer2) && ok;
     ok = Resolve(avcodec, "av_packet_alloc", api.av_packet_alloc) && ok;
     ok = Resolve(avcodec, "av_packet_free", api.av_packet_free) && ok;
     ok = Resolve(avcodec, "av_packet_unref", api.av_packet_unref) && ok;

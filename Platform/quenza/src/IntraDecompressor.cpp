@@ -12,11 +12,11 @@ namespace Quenza {
 namespace {
 
 constexpr IntraCodec kIntraCodecs[] = {
-    {kCodecDNxHD, AV_CODEC_ID_DNXHD, false, false, false},
-    {kCodecAVCIntra, AV_CODEC_ID_H264, true, false, false},
-    {kCodecMPEG2Intra, AV_CODEC_ID_MPEG2VIDEO, false, true, false},
-    {kCodecJPEG2000, AV_CODEC_ID_JPEG2000, false, false, true},
-    {kCodecMPEG4Studio, AV_CODEC_ID_MPEG4, false, false, false},
+    {kCodecDNxHD, AV_CODEC_ID_DNXHD, false, false, false, true},
+    {kCodecAVCIntra, AV_CODEC_ID_H264, true, false, false, false},
+    {kCodecMPEG2Intra, AV_CODEC_ID_MPEG2VIDEO, false, true, false, false},
+    {kCodecJPEG2000, AV_CODEC_ID_JPEG2000, false, false, true, false},
+    {kCodecMPEG4Studio, AV_CODEC_ID_MPEG4, false, false, false, false},
 };
 
 // Start of a JPEG 2000 codestream: SOC followed by SIZ.
@@ -139,8 +139,12 @@ std::int32_t IntraDecompressor::Open()
     // Intra pictures need no reordering; every coded picture is shown.
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
     context->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
+    if (mCodec.macroblockRowJobs)
+        mRowPlacer.PrepareContext(*context);
     if (FF().avcodec_open2(context.get(), codec, nullptr) < 0)
         return kStatusUnsupported;
+    if (mCodec.macroblockRowJobs)
+        mRowPlacer.ContextOpened(*context);
     mContext = std::move(context);
     return kStatusOK;
 }
@@ -210,8 +214,17 @@ std::int32_t IntraDecompressor::DecodeLocked(const std::uint8_t* data, std::size
         if (!Weave(*mFrame, *mSecondField, mFieldType != 2, *mWoven))
             return kStatusDecodeFailed;
         picture = mWoven.get();
-    } else if ((status = DecodeOne(data, size, mFrame.get())) != kStatusOK) {
-        return status;
+    } else {
+        // A DNxHD picture's rows are placed as the codec decodes them.
+        mRowPlacer.Begin(mCodec.macroblockRowJobs && !mCodec.dropsTopLines ? &destination : nullptr, mOptions);
+        status = DecodeOne(data, size, mFrame.get());
+        if (status == kStatusOK && mRowPlacer.MustDecodeAgain(*mFrame)) {
+            mRowPlacer.Begin(nullptr, mOptions);
+            status = DecodeOne(data, size, mFrame.get());
+        }
+        mRowPlacer.End();
+        if (status != kStatusOK)
+            return status;
     }
 
     WriteOptions options = mOptions;
@@ -220,7 +233,9 @@ std::int32_t IntraDecompressor::DecodeLocked(const std::uint8_t* data, std::size
     if (mCodec.dropsTopLines && destination.width == static_cast<std::uint32_t>(picture->width) &&
         destination.height < static_cast<std::uint32_t>(picture->height))
         options.cropTop = static_cast<std::uint32_t>(picture->height) - destination.height;
-    status = mWriter.Write(*picture, destination, options);
+    status = mRowPlacer.Placed(*picture, options)
+                 ? mWriter.Write(*picture, destination, options, mRowPlacer.PlacedRows())
+                 : mWriter.Write(*picture, destination, options);
     FF().av_frame_unref(mFrame.get());
     return status;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FFmpeg.h"
+#include "MacroblockRows.h"
 #include "PictureWriter.h"
 #include "Quenza/DecompressorBase.h"
 
@@ -16,6 +17,9 @@ struct IntraCodec {
     bool wantsSharedResource;  // AVC-Intra: the stream's parameter sets
     bool dropsTopLines;        // MPEG-2 intra (D-10): VBI lines above the picture
     bool fieldCodestreams;     // JPEG 2000: an interlaced frame holds two field codestreams
+    // DNxHD: the codec decodes a picture (each field of an interlaced one) in
+    // jobs of one 16-line macroblock row, job n for row n.
+    bool macroblockRowJobs;
 };
 
 // The row of a codec type; null when the library does not decode it.
@@ -63,6 +67,7 @@ private:
     FramePtr mWoven;
     std::vector<std::uint8_t> mInput;
     PictureWriter mWriter;
+    MacroblockRowPlacer mRowPlacer{mWriter};
 };
 
 }  // namespace Quenza

@@ -227,7 +227,7 @@ void PackYUV422InPlace(const HostLayout& host, const Sample* y, const Sample* cb
 // The common case of a planar 4:2:2 frame of even width packed straight from
 // its planes; false when the frame is laid out otherwise.
 bool PackYUV422Planes(const AVFrame& frame, const SourceInfo& s, const HostLayout& host, const PictureBuffer& dst,
-                      std::uint32_t cropTop, std::uint32_t count)
+                      std::uint32_t cropTop, std::uint32_t first, std::uint32_t count)
 {
     const int bytes = host.bytes;
     const int w = static_cast<int>(dst.width);
@@ -237,7 +237,7 @@ bool PackYUV422Planes(const AVFrame& frame, const SourceInfo& s, const HostLayou
         const int plane = s.desc->comp[k].plane;
         return frame.data[plane] + static_cast<std::ptrdiff_t>(cropTop + r) * frame.linesize[plane];
     };
-    for (std::uint32_t r = 0; r < count; ++r) {
+    for (std::uint32_t r = first; r < first + count; ++r) {
         std::uint8_t* out = dst.planes[0] + static_cast<std::ptrdiff_t>(r) * dst.rowBytes[0];
         if (bytes == 1)
             PackYUV422InPlace(host, line(0, r), line(1, r), line(2, r), w, out);
@@ -312,6 +312,37 @@ static void FillBlack(const HostLayout& host, const PictureBuffer& dst, std::uin
     }
 }
 
+// Rows [first, first + count) of a packed destination from the frame's rows
+// cropTop + first on, whose sampling and depth the host format keeps.
+static void WriteSameRows(const AVFrame& frame, const SourceInfo& s, const HostLayout& host, const PictureBuffer& dst,
+                          std::uint32_t cropTop, const int slotOfComponent[4], std::uint32_t first, std::uint32_t count,
+                          std::vector<std::uint16_t>& rows)
+{
+    if (!host.row->rgb && PackYUV422Planes(frame, s, host, dst, cropTop, first, count))
+        return;
+    const int w = static_cast<int>(dst.width);
+    rows.assign(static_cast<std::size_t>(w) * 5, 0);
+    std::uint16_t* comp[4] = {rows.data(), rows.data() + w, rows.data() + 2 * w, rows.data() + 3 * w};
+    std::uint16_t* opaque = rows.data() + 4 * w;
+    std::fill(opaque, opaque + w, BlackFor(host, s.depth, false).alpha);
+    const int n = std::min(s.components, 4);
+    for (std::uint32_t r = first; r < first + count; ++r) {
+        const int y = static_cast<int>(cropTop + r);
+        for (int k = 0; k < n; ++k)
+            ReadComponentRow(frame, s, k, s.rgb || k == 0 || k == 3 ? y : y >> s.shiftY, ComponentWidth(s, k, w), comp[k]);
+        std::uint8_t* out = dst.planes[0] + static_cast<std::ptrdiff_t>(r) * dst.rowBytes[0];
+        if (host.row->rgb) {
+            const std::uint16_t* slots[4] = {opaque, opaque, opaque, opaque};
+            for (int k = 0; k < n; ++k)
+                if (slotOfComponent[k] >= 0 && slotOfComponent[k] < 4)
+                    slots[slotOfComponent[k]] = comp[k];
+            PackRGBRow(host, slots, w, out);
+        } else {
+            PackYUV422Row(host, comp[0], comp[1], comp[2], w, out);
+        }
+    }
+}
+
 // Copies the samples of a frame whose sampling and depth the host format keeps.
 static void WriteSame(const AVFrame& frame, const SourceInfo& s, const HostLayout& host, const PictureBuffer& dst,
                       std::uint32_t cropTop, const int slotOfComponent[4], bool fullRange,
@@ -357,31 +388,7 @@ static void WriteSame(const AVFrame& frame, const SourceInfo& s, const HostLayou
         return;
     }
 
-    if (!host.row->rgb && PackYUV422Planes(frame, s, host, dst, cropTop, count)) {
-        FillBlack(host, dst, count, black, rows);
-        return;
-    }
-
-    rows.assign(static_cast<std::size_t>(w) * 5, 0);
-    std::uint16_t* comp[4] = {rows.data(), rows.data() + w, rows.data() + 2 * w, rows.data() + 3 * w};
-    std::uint16_t* opaque = rows.data() + 4 * w;
-    std::fill(opaque, opaque + w, black.alpha);
-    const int n = std::min(s.components, 4);
-    for (std::uint32_t r = 0; r < count; ++r) {
-        const int y = static_cast<int>(cropTop + r);
-        for (int k = 0; k < n; ++k)
-            ReadComponentRow(frame, s, k, s.rgb || k == 0 || k == 3 ? y : y >> s.shiftY, ComponentWidth(s, k, w), comp[k]);
-        std::uint8_t* out = dst.planes[0] + static_cast<std::ptrdiff_t>(r) * dst.rowBytes[0];
-        if (host.row->rgb) {
-            const std::uint16_t* slots[4] = {opaque, opaque, opaque, opaque};
-            for (int k = 0; k < n; ++k)
-                if (slotOfComponent[k] >= 0 && slotOfComponent[k] < 4)
-                    slots[slotOfComponent[k]] = comp[k];
-            PackRGBRow(host, slots, w, out);
-        } else {
-            PackYUV422Row(host, comp[0], comp[1], comp[2], w, out);
-        }
-    }
+    WriteSameRows(frame, s, host, dst, cropTop, slotOfComponent, 0, count, rows);
     FillBlack(host, dst, count, black, rows);
 }
 
@@ -402,29 +409,104 @@ static int MatrixOf(const AVFrame& frame)
     }
 }
 
+// Whether the frame's samples go into the destination unchanged; then its
+// host layout, the frame's description and the host slot of each component.
+static bool PlanSameSamples(const AVFrame& frame, const PictureBuffer& destination, const WriteOptions& options,
+                            const HostLayout*& host, SourceInfo& s, int slots[4])
+{
+    host = FindHostLayout(destination.pixelFormat);
+    s = DescribeSource(frame);
+    if (!host || !s.desc)
+        return false;
+    const bool keepsRows = options.cropTop == 0 || (options.cropTop % (1u << s.shiftY)) == 0;
+    if (static_cast<std::uint32_t>(frame.width) != destination.width || !keepsRows || !KeepsSamples(s, *host))
+        return false;
+    const int inPlace[4] = {2, 1, 0, 3};  // R, G, B, A in their places
+    for (int k = 0; k < 4; ++k) {
+        slots[k] = inPlace[k];
+        if (options.hasComponentOrder) {
+            const int slot = static_cast<int>((options.componentOrder >> (8 * k)) & 0xFF);
+            slots[k] = k < s.components ? slot : -1;
+        }
+    }
+    return true;
+}
+
+// The destination rows that the frame's rows fill, after the rows cropped at the top.
+static std::uint32_t FilledRows(const AVFrame& frame, const PictureBuffer& destination, const WriteOptions& options)
+{
+    const std::uint32_t height = static_cast<std::uint32_t>(frame.height);
+    return std::min(destination.height, height > options.cropTop ? height - options.cropTop : 0);
+}
+
 std::int32_t PictureWriter::Write(const AVFrame& frame, const PictureBuffer& destination, const WriteOptions& options)
+{
+    static const std::vector<std::uint8_t> kNonePlaced;
+    return Write(frame, destination, options, kNonePlaced);
+}
+
+bool PictureWriter::PlacesRows(const AVFrame& frame, const PictureBuffer& destination,
+                               const WriteOptions& options) const
+{
+    const HostLayout* host = nullptr;
+    SourceInfo s;
+    int slots[4];
+    return IsUsablePicture(destination) && frame.width > 0 && frame.height > 0 &&
+           PlanSameSamples(frame, destination, options, host, s, slots) && host->layout != Layout::Planar420;
+}
+
+void PictureWriter::WriteRows(const AVFrame& frame, const PictureBuffer& destination, const WriteOptions& options,
+                              std::uint32_t first, std::uint32_t count)
+{
+    const HostLayout* host = nullptr;
+    SourceInfo s;
+    int slots[4];
+    if (!PlanSameSamples(frame, destination, options, host, s, slots) || host->layout == Layout::Planar420)
+        return;
+    // Frame rows to destination rows, inside the rows the frame fills.
+    const std::uint32_t filled = FilledRows(frame, destination, options);
+    const std::uint64_t end =
+        std::min<std::uint64_t>(std::uint64_t(first) + count, std::uint64_t(options.cropTop) + filled);
+    const std::uint32_t from = std::max(first, options.cropTop);
+    if (end <= from)
+        return;
+    WriteSameRows(frame, s, *host, destination, options.cropTop, slots, from - options.cropTop,
+                  static_cast<std::uint32_t>(end - from), mRows);
+}
+
+std::int32_t PictureWriter::Write(const AVFrame& frame, const PictureBuffer& destination, const WriteOptions& options,
+                                  const std::vector<std::uint8_t>& placed)
 {
     if (!IsUsablePicture(destination) || frame.width <= 0 || frame.height <= 0)
         return kStatusInvalidArgument;
-    const HostLayout* host = FindHostLayout(destination.pixelFormat);
-    if (!host)
-        return kStatusUnsupported;
-    const SourceInfo s = DescribeSource(frame);
-    if (!s.desc)
-        return kStatusUnsupported;
-    const bool keepsRows = options.cropTop == 0 || (options.cropTop % (1u << s.shiftY)) == 0;
-    if (static_cast<std::uint32_t>(frame.width) == destination.width && keepsRows && KeepsSamples(s, *host)) {
-        int slots[4] = {2, 1, 0, 3};  // R, G, B, A in their places
-        if (options.hasComponentOrder)
-            for (int k = 0; k < 4; ++k) {
-                const int slot = static_cast<int>((options.componentOrder >> (8 * k)) & 0xFF);
-                slots[k] = k < s.components ? slot : -1;
-            }
-        const bool full = options.fullRange || frame.color_range == AVCOL_RANGE_JPEG;
+    const HostLayout* host = nullptr;
+    SourceInfo s;
+    int slots[4];
+    if (!PlanSameSamples(frame, destination, options, host, s, slots)) {
+        if (!host || !s.desc)
+            return kStatusUnsupported;
+        return Convert(frame, destination, options);
+    }
+    const bool full = options.fullRange || frame.color_range == AVCOL_RANGE_JPEG;
+    if (host->layout == Layout::Planar420 || placed.empty()) {
         WriteSame(frame, s, *host, destination, options.cropTop, slots, full, mRows);
         return kStatusOK;
     }
-    return Convert(frame, destination, options);
+    // The runs of rows not placed yet, then black below the frame's rows.
+    const std::uint32_t filled = FilledRows(frame, destination, options);
+    for (std::uint32_t r = 0; r < filled;) {
+        if (r < placed.size() && placed[r]) {
+            ++r;
+            continue;
+        }
+        std::uint32_t end = r + 1;
+        while (end < filled && !(end < placed.size() && placed[end]))
+            ++end;
+        WriteSameRows(frame, s, *host, destination, options.cropTop, slots, r, end - r, mRows);
+        r = end;
+    }
+    FillBlack(*host, destination, filled, BlackFor(*host, s.depth, full), mRows);
+    return kStatusOK;
 }
 
 std::int32_t PictureWriter::Convert(const AVFrame& frame, const PictureBuffer& dst, const WriteOptions& options)

@@ -30,6 +30,22 @@ public:
     // Status 0, or kStatusInvalidArgument / kStatusUnsupported / kStatusOutOfMemory.
     std::int32_t Write(const AVFrame& frame, const PictureBuffer& destination, const WriteOptions& options);
 
+    // A frame can also be placed a band of rows at a time while a decoder
+    // fills it, each band while its samples are still in the processor's
+    // caches. PlacesRows: whether every row of the frame goes to one row of
+    // the destination unchanged (samples copied, not converted; not a planar
+    // 4:2:0 destination, whose chroma rows serve two). WriteRows then places
+    // the frame's rows [first, first + count) (rows of the decoded frame,
+    // before any cropped at the top) in the destination rows they fill.
+    bool PlacesRows(const AVFrame& frame, const PictureBuffer& destination, const WriteOptions& options) const;
+    void WriteRows(const AVFrame& frame, const PictureBuffer& destination, const WriteOptions& options,
+                   std::uint32_t first, std::uint32_t count);
+    // Write, for a frame some of whose rows are in place: placed[r] is set for
+    // each destination row r that WriteRows wrote from this frame (flags past
+    // the end count as not set). Ignored when the frame is converted.
+    std::int32_t Write(const AVFrame& frame, const PictureBuffer& destination, const WriteOptions& options,
+                       const std::vector<std::uint8_t>& placed);
+
 private:
     std::int32_t Convert(const AVFrame& frame, const PictureBuffer& destination, const WriteOptions& options);
 
