@@ -39,26 +39,63 @@ void Unsigned8(std::uint8_t* __restrict raw, float* __restrict out, std::size_t 
         out[i] = static_cast<float>(static_cast<int>(raw[i]) - 128) * kScale8;
 }
 
-// The most common encodings: also built for AVX2, taken when the processor has it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VEXILO_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define VEXILO_WIDE_VECTORS
-#endif
-
-VEXILO_WIDE_VECTORS void Signed16(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
+// The most common encodings are also built for AVX2 and chosen at run time when
+// the processor has it. The choice is an ordinary branch, not an ifunc: ifunc
+// resolvers run while the program is relocated, before a sanitizer's runtime is
+// set up.
+inline __attribute__((always_inline)) void Signed16Loop(std::uint8_t* __restrict raw, float* __restrict out,
+                                                        std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         out[i] = static_cast<float>(static_cast<std::int16_t>(Load16(raw + 2 * i))) * kScale16;
 }
 
-VEXILO_WIDE_VECTORS void Signed24(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
+inline __attribute__((always_inline)) void Signed24Loop(std::uint8_t* __restrict raw, float* __restrict out,
+                                                        std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = raw + 3 * i;
         const std::uint32_t word = (std::uint32_t(p[0]) << 8) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 24);
         out[i] = static_cast<float>(static_cast<std::int32_t>(word)) * kScale32;
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void Signed16Wide(std::uint8_t* __restrict raw, float* __restrict out,
+                                                  std::size_t count)
+{
+    Signed16Loop(raw, out, count);
+}
+
+__attribute__((target("avx2"))) void Signed24Wide(std::uint8_t* __restrict raw, float* __restrict out,
+                                                  std::size_t count)
+{
+    Signed24Loop(raw, out, count);
+}
+
+bool HasWideVectors()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+void Signed16(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasWideVectors())
+        return Signed16Wide(raw, out, count);
+#endif
+    Signed16Loop(raw, out, count);
+}
+
+void Signed24(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasWideVectors())
+        return Signed24Wide(raw, out, count);
+#endif
+    Signed24Loop(raw, out, count);
 }
 
 void Signed32(std::uint8_t* __restrict raw, float* __restrict out, std::size_t count)
