@@ -89,7 +89,28 @@ struct StreamDecoder::State {
     bool hasDestination = false;
     FramePtr spare;  // receives the codec's next picture
     PacketPtr packet;
-    std::vector<std::uint8_t> input;
+    // The bytes of the picture being sent, with the codec's padding behind
+    // them. Counted references, so that the codec takes the packet without
+    // copying it again; used again for the next picture once the codec has
+    // let go of it.
+    AVBufferRef* input = nullptr;
+
+    ~State()
+    {
+        if (input)
+            FF().av_buffer_unref(&input);
+    }
+
+    // Room for `bytes` bytes and the padding; null when memory runs out.
+    std::uint8_t* InputRoom(std::size_t bytes)
+    {
+        const std::size_t need = bytes + AV_INPUT_BUFFER_PADDING_SIZE;
+        if (input && (FF().av_buffer_is_writable(input) == 0 || static_cast<std::size_t>(input->size) < need))
+            FF().av_buffer_unref(&input);
+        if (!input)
+            input = FF().av_buffer_alloc(std::max<std::size_t>(need, 64 * 1024));
+        return input ? input->data : nullptr;
+    }
 
     void ResetBuffer()
     {
@@ -243,19 +264,27 @@ struct StreamDecoder::State {
                 failed.insert(static_cast<std::int64_t>(nextInput++));
                 return true;
             }
-            input.resize(prefix + bytes + AV_INPUT_BUFFER_PADDING_SIZE);
+            std::uint8_t* const room = InputRoom(prefix + bytes);
+            if (!room) {
+                failed.insert(static_cast<std::int64_t>(nextInput++));
+                return true;
+            }
             if (prefix)
-                std::memcpy(input.data(), headers.data(), prefix);
-            std::memcpy(input.data() + prefix, data + p.begin, bytes);
-            std::memset(input.data() + prefix + bytes, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+                std::memcpy(room, headers.data(), prefix);
+            std::memcpy(room + prefix, data + p.begin, bytes);
+            std::memset(room + prefix + bytes, 0, AV_INPUT_BUFFER_PADDING_SIZE);
             FF().av_packet_unref(packet.get());
-            packet->data = input.data();
+            packet->buf = FF().av_buffer_ref(input);
+            if (!packet->buf) {
+                failed.insert(static_cast<std::int64_t>(nextInput++));
+                return true;
+            }
+            packet->data = room;
             packet->size = static_cast<int>(prefix + bytes);
             packet->pts = firstTime + static_cast<std::int64_t>(nextInput);
             packet->dts = AV_NOPTS_VALUE;
             const int sent = FF().avcodec_send_packet(context, packet.get());
-            packet->data = nullptr;
-            packet->size = 0;
+            FF().av_packet_unref(packet.get());
             if (sent == AVERROR(EAGAIN))
                 return true;  // output first; the same picture goes again
             if (sent < 0)
