@@ -6,7 +6,7 @@ namespace Quenza {
 
 bool StreamCarry::BeginsWith(const std::uint8_t* data, const std::vector<CodedPicture>& pictures) const
 {
-    if (!recorded || head.empty() || !data || pictures.size() <= head.size())
+    if (!recorded || head.empty() || !data || pictures.size() < head.size())
         return false;
     for (std::size_t i = 0; i < head.size(); ++i) {
         const CodedPicture& p = pictures[i];
