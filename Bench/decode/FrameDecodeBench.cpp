@@ -21,6 +21,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "Quenza/StreamDecoder.h"
 #include "brellcore/debug/CodeProfiler.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/FrameRecords.h"
@@ -358,8 +359,10 @@ std::uint64_t GOPDecodes()
 }
 
 // Sequential frames through the plug-in against libavcodec on the same video
-// packets, best of three each. Each GOP decode also decodes the next GOP's key
-// frame, counted as a GOP decode of one more picture. Beside them, for the
+// packets, best of three each. The decoded pictures are those the stream
+// decoders gave their codecs (a GOP decode that carries on from the one before
+// does not decode its key frame again); for intra codings, which have no stream
+// decoder, each frame and each GOP decode count one. Beside them, for the
 // figures: libavcodec decoding the packets GOP by GOP as the plug-in does (the
 // most the plug-in's rates can reach, its key frames decoded twice), and the
 // plug-in's first frame of a pass (which sets up the file's frame reading).
@@ -375,6 +378,7 @@ void Sequential(benchmark::State& state, const fs::path& file, std::int64_t fram
     double gopShapedBest = 1e30;
     double firstFrameBest = 1e30;
     std::uint64_t decodes = 0;
+    std::uint64_t streamPictures = 0;
     std::int64_t libavPictures = 0;
     std::int64_t gopShapedPictures = 0;
     for (auto _ : state) {
@@ -384,6 +388,7 @@ void Sequential(benchmark::State& state, const fs::path& file, std::int64_t fram
             profiler.SetConditionalProfiling(true);
             profiler.SetProfilingVolume(6);
             const std::uint64_t before = GOPDecodes();
+            const std::uint64_t picturesBefore = Quenza::StreamDecoder::PicturesDecoded();
             Clock::time_point start = Clock::now();
             for (std::int64_t i = 0; i < frames; ++i) {
                 clip.Frame(i);
@@ -392,6 +397,7 @@ void Sequential(benchmark::State& state, const fs::path& file, std::int64_t fram
             }
             pluginBest = std::min(pluginBest, Seconds(start));
             decodes = GOPDecodes() - before;
+            streamPictures = Quenza::StreamDecoder::PicturesDecoded() - picturesBefore;
             profiler.SetConditionalProfiling(false);
 
             LibavDecoder libav(file);
@@ -412,7 +418,10 @@ void Sequential(benchmark::State& state, const fs::path& file, std::int64_t fram
     state.counters["plugin_frames_per_s"] = pluginFPS;
     state.counters["libav_pictures_per_s"] = libavFPS;
     state.counters["delivered_ratio"] = pluginFPS / libavFPS;
-    state.counters["decoded_ratio"] = (frames + static_cast<double>(decodes)) / pluginBest / libavFPS;
+    const double decoded = streamPictures > 0 ? static_cast<double>(streamPictures)
+                                              : frames + static_cast<double>(decodes);
+    state.counters["decoded_ratio"] = decoded / pluginBest / libavFPS;
+    state.counters["gop_decodes"] = static_cast<double>(decodes);
     // The GOP-shaped decode's rates beside the whole decode's: the ceilings of
     // the two ratios above, frames counted as the plug-in delivers them.
     if (gopShapedPictures > 0 && decodes > 0) {

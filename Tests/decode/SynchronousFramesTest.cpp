@@ -15,6 +15,7 @@
 
 #include "FrameSession.h"
 #include "MediaFrames.h"
+#include "Quenza/StreamDecoder.h"
 #include "hostsdk/ResultCodes.h"
 #include "support/Command.h"
 #include "support/TestMedia.h"
@@ -49,6 +50,22 @@ TEST_F(SynchronousFramesTest, LongGOPFramesEqualTheReference)
     ASSERT_TRUE(session.Described());
     for (std::size_t i = 0; i < reference.size(); ++i)
         EXPECT_EQ(session.FrameMD5(static_cast<std::int64_t>(i), "yuv420p"), reference[i]) << "frame " << i;
+    EXPECT_TRUE(Events().empty());
+}
+
+// Frames asked for one after the other: each GOP decode after the second
+// carries on with the codec where the one before ended, so that the codecs
+// decode each picture once, but for the second GOP's key frame, and the frames
+// stay the reference's.
+TEST_F(SynchronousFramesTest, SequentialFramesDecodeEachPictureOnce)
+{
+    const std::vector<std::string> reference = QuenzaTest::ReferenceMD5s(kTwoSeconds, "native");
+    FrameSession session(*mHost, VexiloTest::MediaPath(kTwoSeconds));
+    ASSERT_TRUE(session.Described());
+    const std::uint64_t before = Quenza::StreamDecoder::PicturesDecoded();
+    for (std::size_t i = 0; i < reference.size(); ++i)
+        EXPECT_EQ(session.FrameMD5(static_cast<std::int64_t>(i), "yuv420p"), reference[i]) << "frame " << i;
+    EXPECT_LE(Quenza::StreamDecoder::PicturesDecoded() - before, reference.size() + 1);
     EXPECT_TRUE(Events().empty());
 }
 

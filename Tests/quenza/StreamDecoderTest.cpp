@@ -291,6 +291,103 @@ TEST(StreamDecoderLimit, LastUnitThatOnlyCompletesIsNotDecoded)
     }
 }
 
+// The units of a GOP read from the key frame `key` as the GOP decoder reads
+// them: the B pictures before the first P picture left out, through the next
+// key frame and the B pictures after it, ending with the P picture after those
+// (kept only to complete the pictures before it). `wanted` is the buffer's
+// pictures less that last one.
+Buffer GOPRead(const std::vector<std::vector<std::uint8_t>>& frames, std::size_t key, std::size_t& wanted)
+{
+    std::vector<std::uint8_t> bytes;
+    Buffer b;
+    bool sawP = false;
+    std::size_t keys = 0;
+    wanted = 0;
+    for (std::size_t i = key; i < frames.size(); ++i) {
+        const int type = CodingType(frames[i]);
+        keys += type == 1 ? 1 : 0;
+        sawP = sawP || type == 2;
+        if (type == 3 && !sawP && keys < 2)
+            continue;
+        bytes.insert(bytes.end(), frames[i].begin(), frames[i].end());
+        ++b.units;
+        if (keys == 2 && type == 2)
+            break;
+        wanted = b.units;
+    }
+    std::copy(bytes.begin(), bytes.end(), b.memory->Allocate(bytes.size() + 64));
+    b.size = bytes.size();
+    return b;
+}
+
+// GOP reads one after the other, each with a decoder of its own as the GOP
+// decoder makes them: from the third on, each carries on with the codec where
+// the one before ended, decoding neither its key frame nor the P picture after
+// it again, and every picture stays the reference's. A read somewhere else
+// afterwards flushes the codec and is right too.
+TEST(MPEG2Stream, SequentialReadsCarryOnWithTheCodec)
+{
+    // Files of several GOPs; the first one's GOPs are open and of two lengths.
+    const MPEG2Case cases[] = {
+        {"mpeg2/bmx_mpeg2_576i_index_footer_only.mxf", PixelFormat("yv17"), "yuv420p", "native"},
+        {"variants/mpeg2_2s_no_rip.mxf", PixelFormat("yv17"), "yuv420p", "native"},
+    };
+    for (const MPEG2Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto frames = ReadPictureFrames(c.file);
+        const auto expected = ReferenceMD5s(c.file, c.list);
+        std::vector<std::size_t> keys;
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (CodingType(frames[i]) == 1)
+                keys.push_back(i);
+        ASSERT_GE(keys.size(), 4u);
+        const std::uint32_t id = 907;
+        std::vector<std::size_t> order;
+        for (std::size_t k = 0; k + 2 < keys.size(); ++k)
+            order.push_back(k);
+        order.push_back(0);
+        for (std::size_t n = 0; n < order.size(); ++n) {
+            const std::size_t k = order[n];
+            SCOPED_TRACE("read " + std::to_string(n) + " at GOP " + std::to_string(k));
+            std::size_t wanted = 0;
+            const Buffer b = GOPRead(frames, keys[k], wanted);
+            const std::uint64_t before = StreamDecoder::PicturesDecoded();
+            auto d = StreamDecoder::Create(Quenza::FourCC("mpg2"), id);
+            ASSERT_TRUE(d);
+            d->SetCompressedBuffer(b.memory);
+            d->SetInfo(b.size);
+            d->SetPicturesWanted(static_cast<std::int32_t>(wanted));
+            d->FlushCache();
+            ASSERT_TRUE(d->FindSequenceHeader());
+            ASSERT_TRUE(d->ProcessSequenceHeader());
+            std::size_t gops = 0;
+            for (std::size_t i = 0; i < wanted; ++i) {
+                HostPicture picture(c.pixelFormat, d->GetWidth(), d->GetHeight());
+                ASSERT_TRUE(d->SetDestinationBuffer(picture.buffer));
+                std::int32_t t = -1, g = -1;
+                ASSERT_TRUE(d->GetNextPicture(t, g)) << "picture " << i;
+                if (i > 0 && g == 1)
+                    ++gops;
+                const std::size_t frame = keys[k + gops] + static_cast<std::size_t>(t);
+                ASSERT_LT(frame, expected.size());
+                EXPECT_EQ(HashAs(picture.buffer, c.pixFmt), expected[frame]) << "frame " << frame;
+            }
+            d.reset();
+            const std::uint64_t decoded = StreamDecoder::PicturesDecoded() - before;
+            // The first read drains the codec and so leaves nothing to carry on
+            // with; the second finds that it follows the first and ends so that
+            // the next can carry on.
+            if (n == 0 || n + 1 == order.size())
+                EXPECT_EQ(decoded, wanted);
+            else if (n == 1)
+                EXPECT_EQ(decoded, b.units);
+            else
+                EXPECT_EQ(decoded, b.units - 2);
+        }
+        StreamDecoder::PurgePoolByID(id);
+    }
+}
+
 // Decoders of one file on many threads at once each take their own codec
 // object and give the same pictures.
 TEST(StreamDecoderPool, ConcurrentDecodersOfOneFile)

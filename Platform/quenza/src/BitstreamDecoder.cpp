@@ -31,6 +31,8 @@ void BitstreamDecoder::Flush()
 {
     if (mContext)
         FF().avcodec_flush_buffers(mContext.get());
+    mCarry.key.reset();
+    mCarry.continuable = false;
 }
 
 std::unique_ptr<BitstreamDecoder> MPEG2Decoder::CreateDecoder()
@@ -120,7 +122,9 @@ void DecoderPool::Give(std::int32_t id, std::uint64_t generation, std::unique_pt
     PoolState* state = State();
     if (!decoder || !state)
         return;
-    decoder->Flush();
+    // A codec that the next GOP of its file can carry on with keeps its state.
+    if (!decoder->Carry().continuable)
+        decoder->Flush();
     std::unique_ptr<BitstreamDecoder> drop;
     std::lock_guard<std::mutex> hold(state->lock);
     PoolEntry& entry = state->entries[id];

@@ -6,13 +6,14 @@
 #include "CodedPictures.h"
 #include "FFmpeg.h"
 #include "PictureWriter.h"
+#include "StreamCarry.h"
 
 namespace Quenza {
 
 // The pooled part of a stream decoder: one libavcodec decoder (opened on first
-// use), the stream headers it has seen and the writer of its pictures (whose
-// scaler and scratch frames a conversion sets up once), kept between the GOPs
-// of one file.
+// use), the stream headers it has seen, the writer of its pictures (whose
+// scaler and scratch frames a conversion sets up once) and the end of its last
+// buffer, kept between the GOPs of one file.
 class BitstreamDecoder {
 public:
     using Splitter = std::vector<CodedPicture> (*)(const std::uint8_t*, std::size_t);
@@ -29,7 +30,8 @@ public:
     // Opens the codec when it is not open yet; false when it cannot be opened.
     bool Open();
     AVCodecContext* Context() const { return mContext.get(); }
-    // Drops the pictures the codec still holds.
+    // Drops the pictures the codec still holds (and with them the end of the
+    // last buffer that a following one could carry on from).
     void Flush();
 
     // The stream's headers (sequence header, parameter sets, VOL), given to a
@@ -38,6 +40,9 @@ public:
 
     PictureWriter& Writer() { return mWriter; }
 
+    // The end of the last buffer, for a buffer that carries on from it.
+    StreamCarry& Carry() { return mCarry; }
+
 private:
     std::uint32_t mCodecTag;
     AVCodecID mCodec;
@@ -45,6 +50,7 @@ private:
     CodecContextPtr mContext;
     std::vector<std::uint8_t> mHeaders;
     PictureWriter mWriter;
+    StreamCarry mCarry;
 };
 
 struct MPEG2Decoder {

@@ -27,6 +27,10 @@ struct FFmpegApi {
     decltype(&::av_packet_alloc) av_packet_alloc = nullptr;
     decltype(&::av_packet_free) av_packet_free = nullptr;
     decltype(&::av_packet_unref) av_packet_unref = nullptr;
+    decltype(&::av_buffer_alloc) av_buffer_alloc = nullptr;
+    decltype(&::av_buffer_ref) av_buffer_ref = nullptr;
+    decltype(&::av_buffer_unref) av_buffer_unref = nullptr;
+    decltype(&::av_buffer_is_writable) av_buffer_is_writable = nullptr;
     decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
     decltype(&::av_frame_free) av_frame_free = nullptr;
     decltype(&::av_frame_unref) av_frame_unref = nullptr;

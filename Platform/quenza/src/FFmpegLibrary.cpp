@@ -46,6 +46,10 @@ bool LoadAll()
     ok = Resolve(avcodec, "av_packet_alloc", api.av_packet_alloc) && ok;
     ok = Resolve(avcodec, "av_packet_free", api.av_packet_free) && ok;
     ok = Resolve(avcodec, "av_packet_unref", api.av_packet_unref) && ok;
+    ok = Resolve(avutil, "av_buffer_alloc", api.av_buffer_alloc) && ok;
+    ok = Resolve(avutil, "av_buffer_ref", api.av_buffer_ref) && ok;
+    ok = Resolve(avutil, "av_buffer_unref", api.av_buffer_unref) && ok;
+    ok = Resolve(avutil, "av_buffer_is_writable", api.av_buffer_is_writable) && ok;
     ok = Resolve(avutil, "av_frame_alloc", api.av_frame_alloc) && ok;
     ok = Resolve(avutil, "av_frame_free", api.av_frame_free) && ok;
     ok = Resolve(avutil, "av_frame_unref", api.av_frame_unref) && ok;

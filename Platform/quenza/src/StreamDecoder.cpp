@@ -1,6 +1,7 @@
 #include "Quenza/StreamDecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -22,6 +23,9 @@ constexpr std::uint32_t kMPEG4 = FourCC("mpg4");
 // Pictures decoded ahead of the one asked for in stored order, before that one
 // counts as lost: more than any decoder holds back for reordering.
 constexpr std::size_t kMaxHeldPictures = 16;
+
+// Pictures given to the codecs of every stream decoder.
+std::atomic<std::uint64_t> sPicturesSent{0};
 
 // Whether the bytes hold the stream's sequence-level header.
 bool HoldsSequenceHeader(std::uint32_t tag, const std::uint8_t* data, std::size_t size)
@@ -65,6 +69,15 @@ struct StreamDecoder::State {
     bool finished = false;
     std::set<std::int64_t> failed;  // pictures the codec refused
 
+    // MPEG-2: packet times go on from buffer to buffer, so that a picture sent
+    // with the buffer before (carried on) is told apart and placed.
+    std::int64_t firstTime = 0;                   // packet time of picture 0
+    std::map<std::int64_t, std::int64_t> carried;  // packet time -> position in this buffer
+    bool sequential = false;  // the buffer begins where the codec's last one ended
+    std::size_t givenOut = 0;  // pictures of this buffer the codec gave out
+    FramePtr lastKey;          // the picture of the last key frame given out
+    std::int64_t lastKeyIndex = -1;
+
     std::deque<FramePtr> displayQueue;         // without spoofing: in output order
     std::map<std::int64_t, FramePtr> held;     // with spoofing: by stored position
     std::int64_t nextStored = 0;
@@ -76,7 +89,28 @@ struct StreamDecoder::State {
     bool hasDestination = false;
     FramePtr spare;  // receives the codec's next picture
     PacketPtr packet;
-    std::vector<std::uint8_t> input;
+    // The bytes of the picture being sent, with the codec's padding behind
+    // them. Counted references, so that the codec takes the packet without
+    // copying it again; used again for the next picture once the codec has
+    // let go of it.
+    AVBufferRef* input = nullptr;
+
+    ~State()
+    {
+        if (input)
+            FF().av_buffer_unref(&input);
+    }
+
+    // Room for `bytes` bytes and the padding; null when memory runs out.
+    std::uint8_t* InputRoom(std::size_t bytes)
+    {
+        const std::size_t need = bytes + AV_INPUT_BUFFER_PADDING_SIZE;
+        if (input && (FF().av_buffer_is_writable(input) == 0 || static_cast<std::size_t>(input->size) < need))
+            FF().av_buffer_unref(&input);
+        if (!input)
+            input = FF().av_buffer_alloc(std::max<std::size_t>(need, 64 * 1024));
+        return input ? input->data : nullptr;
+    }
 
     void ResetBuffer()
     {
@@ -92,6 +126,92 @@ struct StreamDecoder::State {
         nextStored = 0;
         lastGOP = lastIndex = -1;
         lastPicture.reset();
+        firstTime = 0;
+        carried.clear();
+        sequential = false;
+        givenOut = 0;
+        lastKey.reset();
+        lastKeyIndex = -1;
+    }
+
+    bool Carries() const { return tag == kMPEG2 && !spoofing; }
+
+    // Before the buffer goes: notes its end with the codec, so that the next
+    // buffer of a sequential read can carry on from it.
+    void Retire()
+    {
+        if (split && Carries() && codec)
+            NoteEnd(codec->Carry());
+        ResetBuffer();
+    }
+
+    void NoteEnd(StreamCarry& carry)
+    {
+        carry.Clear();
+        std::size_t key = pictures.size();
+        for (std::size_t i = pictures.size(); i-- > 0;)
+            if (pictures[i].codingType == 1) {
+                key = i;
+                break;
+            }
+        if (key == pictures.size())
+            return;
+        // The next read begins at the key frame and leaves out the B pictures
+        // after it that come before its first P picture.
+        bool sawP = false;
+        std::vector<std::size_t> head{key};
+        for (std::size_t i = key + 1; i < pictures.size(); ++i) {
+            const std::int32_t type = pictures[i].codingType;
+            if (type == 3 && !sawP)
+                continue;
+            sawP = sawP || type == 2;
+            head.push_back(i);
+        }
+        for (const std::size_t i : head) {
+            carry.head.emplace_back(data + pictures[i].begin, data + pictures[i].end);
+            carry.headTimes.push_back(firstTime + static_cast<std::int64_t>(i));
+        }
+        carry.recorded = true;
+        // The codec can carry on when it holds exactly the key frame, given out,
+        // and the reference picture that ends the buffer, sent but not given out
+        // (an MPEG-2 decoder gives a reference picture out once the next one is
+        // decoded): every picture sent, none refused, the codec not drained, the
+        // caller took every picture given out.
+        const std::size_t last = pictures.size() - 1;
+        const std::int32_t lastType = pictures[last].codingType;
+        carry.continuable = head.size() == 2 && head[1] == last && (lastType == 1 || lastType == 2) &&
+                            nextInput == pictures.size() && !draining && !finished && failed.empty() &&
+                            displayQueue.empty() && givenOut == last && lastKeyIndex == static_cast<std::int64_t>(key) &&
+                            lastKey;
+        if (carry.continuable)
+            carry.key = std::move(lastKey);
+    }
+
+    // A new buffer: carries on with the codec when the buffer begins with the
+    // pictures the last one ended with and the codec still holds them, else
+    // flushes the codec.
+    void Begin()
+    {
+        StreamCarry& carry = codec->Carry();
+        firstTime = carry.nextTime;
+        carry.nextTime += static_cast<std::int64_t>(pictures.size()) + 1;
+        sequential = carry.BeginsWith(data, pictures);
+        if (sequential && carry.continuable && carry.key) {
+            // The key frame was given out already: it comes first again (a read
+            // that begins at a key frame shows it first) without being decoded.
+            FramePtr key = std::move(carry.key);
+            key->pts = firstTime;
+            displayQueue.push_back(std::move(key));
+            givenOut = 1;
+            for (std::size_t i = 1; i < carry.headTimes.size(); ++i)
+                carried[carry.headTimes[i]] = static_cast<std::int64_t>(i);
+            nextInput = carry.head.size();
+            carry.Clear();
+            carry.continuable = false;
+            return;
+        }
+        carry.Clear();
+        codec->Flush();
     }
 
     void Split()
@@ -106,6 +226,8 @@ struct StreamDecoder::State {
             gop += p.gopHeader ? 1 : 0;
             gopOfPicture.push_back(gop);
         }
+        if (Carries())
+            Begin();
         sendLimit = SendLimit();
     }
 
@@ -122,8 +244,11 @@ struct StreamDecoder::State {
         const std::size_t first = static_cast<std::size_t>(wanted);
         if (spoofing)
             return first;
+        // In a sequential read the next buffer begins with that reference
+        // picture: decoding it now gives the pictures before it out without
+        // draining the codec, which the next buffer then carries on with.
         const std::int32_t type = pictures[first].codingType;
-        return tag == kMPEG2 && (type == 1 || type == 2) ? first : all;
+        return tag == kMPEG2 && (type == 1 || type == 2) && !sequential ? first : all;
     }
 
     // Sends the next picture, or the end of the buffer once all are sent.
@@ -139,23 +264,33 @@ struct StreamDecoder::State {
                 failed.insert(static_cast<std::int64_t>(nextInput++));
                 return true;
             }
-            input.resize(prefix + bytes + AV_INPUT_BUFFER_PADDING_SIZE);
+            std::uint8_t* const room = InputRoom(prefix + bytes);
+            if (!room) {
+                failed.insert(static_cast<std::int64_t>(nextInput++));
+                return true;
+            }
             if (prefix)
-                std::memcpy(input.data(), headers.data(), prefix);
-            std::memcpy(input.data() + prefix, data + p.begin, bytes);
-            std::memset(input.data() + prefix + bytes, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+                std::memcpy(room, headers.data(), prefix);
+            std::memcpy(room + prefix, data + p.begin, bytes);
+            std::memset(room + prefix + bytes, 0, AV_INPUT_BUFFER_PADDING_SIZE);
             FF().av_packet_unref(packet.get());
-            packet->data = input.data();
+            packet->buf = FF().av_buffer_ref(input);
+            if (!packet->buf) {
+                failed.insert(static_cast<std::int64_t>(nextInput++));
+                return true;
+            }
+            packet->data = room;
             packet->size = static_cast<int>(prefix + bytes);
-            packet->pts = static_cast<std::int64_t>(nextInput);
+            packet->pts = firstTime + static_cast<std::int64_t>(nextInput);
             packet->dts = AV_NOPTS_VALUE;
             const int sent = FF().avcodec_send_packet(context, packet.get());
-            packet->data = nullptr;
-            packet->size = 0;
+            FF().av_packet_unref(packet.get());
             if (sent == AVERROR(EAGAIN))
                 return true;  // output first; the same picture goes again
             if (sent < 0)
                 failed.insert(static_cast<std::int64_t>(nextInput));
+            else
+                sPicturesSent.fetch_add(1, std::memory_order_relaxed);
             ++nextInput;
             return true;
         }
@@ -182,7 +317,13 @@ struct StreamDecoder::State {
             const int got = FF().avcodec_receive_frame(codec->Context(), spare.get());
             if (got == 0) {
                 FramePtr out = std::move(spare);
-                const std::int64_t at = out->pts;
+                const auto wasCarried = carried.find(out->pts);
+                if (wasCarried != carried.end()) {
+                    out->pts = firstTime + wasCarried->second;
+                    carried.erase(wasCarried);
+                }
+                ++givenOut;
+                const std::int64_t at = out->pts - firstTime;
                 if (!spoofing)
                     displayQueue.push_back(std::move(out));
                 else if (at >= nextStored && at < static_cast<std::int64_t>(pictures.size()))
@@ -208,7 +349,7 @@ struct StreamDecoder::State {
                 return nullptr;
             FramePtr f = std::move(displayQueue.front());
             displayQueue.pop_front();
-            index = f->pts;
+            index = f->pts - firstTime;
             return f;
         }
         if (nextStored >= static_cast<std::int64_t>(pictures.size()))
@@ -277,7 +418,7 @@ StreamDecoder::StreamDecoder(std::uint32_t codecTag, std::uint32_t cacheImporter
 
 StreamDecoder::~StreamDecoder()
 {
-    mState->ResetBuffer();
+    mState->Retire();
     DecoderPool::Instance().Give(mState->id, mState->generation, std::move(mState->codec));
 }
 
@@ -290,30 +431,30 @@ void StreamDecoder::SetUseFrameSpoofing(bool on) { mState->spoofing = on; }
 void StreamDecoder::SetCompressedBuffer(std::shared_ptr<brellcore::utility::RecycledMemory> buffer)
 {
     State& s = *mState;
+    s.Retire();
     s.buffer = std::move(buffer);
     s.wanted = -1;
     s.data = s.buffer ? s.buffer->Buffer() : nullptr;
     s.capacity = s.data ? s.buffer->Size() : 0;
     s.size = std::min(s.size, s.capacity);
-    s.ResetBuffer();
 }
 
 void StreamDecoder::SetCompressedBuffer(const std::uint8_t* data, std::size_t size)
 {
     State& s = *mState;
+    s.Retire();
     s.buffer.reset();
     s.wanted = -1;
     s.data = data;
     s.capacity = data ? size : 0;
     s.size = s.capacity;
-    s.ResetBuffer();
 }
 
 void StreamDecoder::SetInfo(std::uint64_t size)
 {
     State& s = *mState;
+    s.Retire();
     s.size = static_cast<std::size_t>(std::min<std::uint64_t>(size, s.capacity));
-    s.ResetBuffer();
 }
 
 void StreamDecoder::SetPicturesWanted(std::int32_t count)
@@ -325,8 +466,12 @@ void StreamDecoder::SetPicturesWanted(std::int32_t count)
 
 void StreamDecoder::FlushCache()
 {
-    mState->codec->Flush();
-    mState->ResetBuffer();
+    State& s = *mState;
+    s.Retire();
+    // MPEG-2 decides when the next buffer comes: one that begins where the
+    // codec's last buffer ended carries on with it, any other flushes it.
+    if (!s.Carries())
+        s.codec->Flush();
 }
 
 void StreamDecoder::SetSPSData(const std::uint8_t* data, std::size_t size)
@@ -448,6 +593,13 @@ bool StreamDecoder::GetNextPicture(std::int32_t& temporalReference, std::int32_t
         temporalReference = static_cast<std::int32_t>(index);
         newGOP = index == 0 ? 1 : 0;
     }
+    if (s.Carries() && s.pictures[index].codingType == 1) {
+        // Kept in case the next buffer begins with this key frame.
+        s.lastKey = NewFrame();
+        s.lastKeyIndex = index;
+        if (s.lastKey && FF().av_frame_ref(s.lastKey.get(), frame.get()) < 0)
+            s.lastKey.reset();
+    }
     if (s.tag == kMPEG4 && !repeated) {
         s.lastPicture = NewFrame();
         if (s.lastPicture && FF().av_frame_ref(s.lastPicture.get(), frame.get()) < 0)
@@ -461,5 +613,7 @@ bool StreamDecoder::GetNextPicture(std::int32_t& temporalReference, std::int32_t
 }
 
 std::int32_t StreamDecoder::GetLastPictureIndex() const { return mState->lastIndex; }
+
+std::uint64_t StreamDecoder::PicturesDecoded() { return sPicturesSent.load(std::memory_order_relaxed); }
 
 }  // namespace Quenza

@@ -33,6 +33,14 @@ class BitstreamDecoder;
 // an idle one of its pool when made and gives it back when destroyed, so a
 // codec keeps its state (parameter sets) between the GOPs of one file. One
 // StreamDecoder is used by one thread at a time.
+//
+// Sequential reads of MPEG-2: a buffer that begins with the key frame and the
+// reference picture that the codec's last buffer ended with (the next GOP, its
+// leading B pictures left out) carries on with the codec as it stands: the key
+// frame's picture comes again without being decoded, the reference picture is
+// not decoded again, and the codec is not flushed. Such a buffer also decodes
+// its own last reference picture, instead of draining the codec, so that the
+// next one can carry on in turn. Any other buffer flushes the codec first.
 class QUENZA_API StreamDecoder {
 public:
     // A decoder for the codec tag ('mpg2', 'avc ', 'mpg4'); empty for another
@@ -43,6 +51,9 @@ public:
     static void PurgePoolByID(std::int32_t cacheImporterID);
     // Idle codec objects pooled for the identifier (for tests).
     static std::size_t PooledCount(std::int32_t cacheImporterID);
+    // Pictures given to the codecs of every stream decoder so far (for tests
+    // and benchmarks).
+    static std::uint64_t PicturesDecoded();
 
     ~StreamDecoder();
     StreamDecoder(const StreamDecoder&) = delete;
