@@ -21,6 +21,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "BenchClip.h"
 #include "BenchHost.h"
 #include "LongMxfFile.h"
 #include "Lumvex/VrastBuffer.h"
@@ -64,62 +65,7 @@ const fs::path& LongFile()
     return sFile;
 }
 
-class Clip {
-public:
-    explicit Clip(const fs::path& file) : mPath(fs::absolute(file).u16string())
-    {
-        VexiloHost::OpenRequest open(mPath);
-        if (Host().Call(hostsdk::kSelectorOpenFile, open.Result().Argument(), open.Record().Argument()) != 0)
-            return;
-        mImporter = open.Importer();
-        VexiloHost::InfoRequest info(mPath);
-        info.Record().Write<void*>(hostsdk::FileInfoRecord::kImporter, mImporter);
-        info.Record().Write<std::uint8_t>(hostsdk::FileInfoRecord::kStopGrowingMonitor, 0);
-        if (Host().Call(hostsdk::kSelectorGetInfo, info.Access().Argument(), info.Record().Argument()) != 0)
-            return;
-        mWidth = info.Record().Read<std::uint32_t>(hostsdk::FileInfoRecord::kImageWidth);
-        mHeight = info.Record().Read<std::uint32_t>(hostsdk::FileInfoRecord::kImageHeight);
-        const auto numerator = info.Record().Read<std::uint32_t>(hostsdk::FileInfoRecord::kEditRateNumerator);
-        const auto denominator = info.Record().Read<std::uint32_t>(hostsdk::FileInfoRecord::kEditRateDenominator);
-        mTicks = numerator ? 254016000000LL * denominator / numerator : 0;
-    }
-    ~Clip()
-    {
-        if (!mImporter)
-            return;
-        Host().Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(mImporter));
-        Host().Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(mImporter));
-    }
-    bool Ready() const { return mTicks > 0; }
-    void* Importer() const { return mImporter; }
-    std::int64_t Ticks() const { return mTicks; }
-    std::uint32_t Width() const { return mWidth; }
-    std::uint32_t Height() const { return mHeight; }
-
-    bool Frame(std::int64_t frame)
-    {
-        std::uint8_t format[hostsdk::FrameFormatRecord::kMinSize] = {};
-        hostsdk::WriteField<std::uint32_t>(format, hostsdk::FrameFormatRecord::kWidth, mWidth);
-        hostsdk::WriteField<std::uint32_t>(format, hostsdk::FrameFormatRecord::kHeight, mHeight);
-        hostsdk::VrastHandle buffer = nullptr;
-        std::uint8_t record[hostsdk::FrameRequestRecord::kMinSize] = {};
-        hostsdk::WriteField<void*>(record, hostsdk::FrameRequestRecord::kImporter, mImporter);
-        hostsdk::WriteField<std::int64_t>(record, hostsdk::FrameRequestRecord::kTime, frame * mTicks);
-        hostsdk::WriteField<void*>(record, hostsdk::FrameRequestRecord::kFormat, format);
-        hostsdk::WriteField<void*>(record, hostsdk::FrameRequestRecord::kResultHandle, &buffer);
-        const std::int32_t answer = Host().Call(hostsdk::kSelectorGetSourceVideo, 0, hostsdk::AsArgument(record));
-        if (buffer)
-            VexiloHost::VrastSuiteHost::Table()->dispose(buffer);
-        return answer == 0 && buffer;
-    }
-
-private:
-    std::u16string mPath;
-    void* mImporter = nullptr;
-    std::uint32_t mWidth = 0;
-    std::uint32_t mHeight = 0;
-    std::int64_t mTicks = 0;
-};
+using Clip = BenchClip;
 
 // libavcodec with THREADS threads over the video packets of the first COUNT
 // pictures, read before the clock starts; the pictures per second it delivers.

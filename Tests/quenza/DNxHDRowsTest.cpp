@@ -98,23 +98,7 @@ std::string DecodedHash(const std::vector<std::uint8_t>& packet, bool& interlace
     std::string hash;
     if (avcodec_receive_frame(c, f) == 0) {
         interlaced = f->interlaced_frame != 0;
-        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
-        const int bytes = desc->comp[0].depth > 8 ? 2 : 1;
-        AVMD5* md5 = av_md5_alloc();
-        av_md5_init(md5);
-        for (int p = 0; p < 3; ++p) {
-            const int w = p ? -((-f->width) >> desc->log2_chroma_w) : f->width;
-            for (int y = 0; y < f->height; ++y)
-                av_md5_update(md5, f->data[p] + y * f->linesize[p], w * bytes);
-        }
-        std::uint8_t digest[16];
-        av_md5_final(md5, digest);
-        av_free(md5);
-        static const char kHex[] = "0123456789abcdef";
-        for (const std::uint8_t b : digest) {
-            hash += kHex[b >> 4];
-            hash += kHex[b & 15];
-        }
+        hash = QuenzaTest::HashDecoded(*f);
     }
     av_frame_free(&f);
     av_packet_free(&pkt);

@@ -4,7 +4,9 @@
 #include <stdexcept>
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/md5.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "MXF/SDK/DataIO/FileDataSource.h"
@@ -195,6 +197,32 @@ std::string HashAs(const Quenza::PictureBuffer& picture, const std::string& pixF
         text += hex[b & 15];
     }
     return text;
+}
+
+std::string HashDecoded(const AVFrame& frame)
+{
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    if (!desc)
+        return {};
+    const int bytes = desc->comp[0].depth > 8 ? 2 : 1;
+    AVMD5* md5 = av_md5_alloc();
+    av_md5_init(md5);
+    for (int p = 0; p < 3; ++p) {
+        const int w = p ? -((-frame.width) >> desc->log2_chroma_w) : frame.width;
+        const int h = p ? -((-frame.height) >> desc->log2_chroma_h) : frame.height;
+        for (int y = 0; y < h; ++y)
+            av_md5_update(md5, frame.data[p] + y * frame.linesize[p], w * bytes);
+    }
+    std::uint8_t digest[16];
+    av_md5_final(md5, digest);
+    av_free(md5);
+    static const char kHex[] = "0123456789abcdef";
+    std::string hash;
+    for (const std::uint8_t b : digest) {
+        hash += kHex[b >> 4];
+        hash += kHex[b & 15];
+    }
+    return hash;
 }
 
 }  // namespace QuenzaTest

@@ -9,6 +9,8 @@
 
 #include "Quenza/PictureBuffer.h"
 
+struct AVFrame;
+
 namespace QuenzaTest {
 
 // The picture elements of the file's first picture track, one per edit unit, in
@@ -31,5 +33,8 @@ struct HostPicture {
 // FFmpeg layout, planes one after the other without row padding, as ffmpeg's
 // framemd5 hashes rawvideo. `rows` limits the hashed height (0: all).
 std::string HashAs(const Quenza::PictureBuffer& picture, const std::string& pixFmt, std::uint32_t rows = 0);
+
+// The same MD5 of a planar picture libavcodec decoded, in its own layout.
+std::string HashDecoded(const AVFrame& frame);
 
 }  // namespace QuenzaTest

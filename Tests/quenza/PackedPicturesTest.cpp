@@ -78,21 +78,7 @@ std::string DecodedHash(const std::vector<std::uint8_t>& picture)
     std::string hash;
     if (avcodec_receive_frame(c, f) == 0) {
         EXPECT_EQ(f->format, AV_PIX_FMT_YUV422P);
-        AVMD5* md5 = av_md5_alloc();
-        av_md5_init(md5);
-        for (int p = 0; p < 3; ++p) {
-            const int w = p ? (f->width + 1) / 2 : f->width;
-            for (int y = 0; y < f->height; ++y)
-                av_md5_update(md5, f->data[p] + y * f->linesize[p], w);
-        }
-        std::uint8_t digest[16];
-        av_md5_final(md5, digest);
-        av_free(md5);
-        static const char kHex[] = "0123456789abcdef";
-        for (const std::uint8_t b : digest) {
-            hash += kHex[b >> 4];
-            hash += kHex[b & 15];
-        }
+        hash = QuenzaTest::HashDecoded(*f);
     }
     av_frame_free(&f);
     av_packet_free(&pkt);
