@@ -186,7 +186,7 @@ std::uint64_t GOPDecodes()
 // figures: libavcodec decoding the packets GOP by GOP as the plug-in does (the
 // most the plug-in's rates can reach, its key frames decoded twice), and the
 // plug-in's first frame of a pass (which sets up the file's frame reading).
-void Sequential(benchmark::State& state, const fs::path& file, std::int64_t frames)
+void Sequential(benchmark::State& state, const fs::path& file, std::int64_t frames, bool warm = false)
 {
     if (file.empty()) {
         state.SkipWithError("no file");
@@ -205,6 +205,13 @@ void Sequential(benchmark::State& state, const fs::path& file, std::int64_t fram
         for (int pass = 0; pass < 3; ++pass) {
             Host().FrameCache().Reset();
             Clip clip(file);
+            // The codec is opened before the clock starts, as libavcodec's is
+            // below: one frame asked and the frame cache emptied again, so the
+            // pass decodes every frame.
+            if (warm) {
+                clip.Frame(0);
+                Host().FrameCache().Reset();
+            }
             profiler.SetConditionalProfiling(true);
             profiler.SetProfilingVolume(6);
             const std::uint64_t before = GOPDecodes();
@@ -265,6 +272,14 @@ void BM_SequentialAVCLongGOP(benchmark::State& state)
     Sequential(state, fs::path(VEXILO_MEDIA_DIR) / "avc/h264_high_longgop_320x240.mxf", 24);
 }
 BENCHMARK(BM_SequentialAVCLongGOP)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same with the plug-in's codec opened before the clock starts: on a clip of
+// 24 frames the codec's opening weighs as much as several pictures.
+void BM_SequentialAVCLongGOPOpened(benchmark::State& state)
+{
+    Sequential(state, fs::path(VEXILO_MEDIA_DIR) / "avc/h264_high_longgop_320x240.mxf", 24, true);
+}
+BENCHMARK(BM_SequentialAVCLongGOPOpened)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SequentialDNxHD(benchmark::State& state)
 {
