@@ -194,9 +194,7 @@ bool DVEssenceDescriptor::Analyze()
     if (frameBytes == 0)
         return false;
 
-    const std::uint64_t perSecond =
-        std::uint64_t(std::uint32_t(mEditRate.numerator)) * frameBytes / std::uint64_t(std::uint32_t(mEditRate.denominator));
-    mBitRate = std::uint64_t(static_cast<std::uint32_t>(perSecond)) * 8;
+    mBitRate = ConstantFrameBitRate(mEditRate, frameBytes);
     mRawFrameIndex = CreateConstantFrameIndex(mSupport, mDuration, frameBytes);
 
     std::vector<std::uint8_t> first;

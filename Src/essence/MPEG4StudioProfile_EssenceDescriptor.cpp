@@ -58,9 +58,7 @@ bool MPEG4StudioProfile_EssenceDescriptor::Analyze()
     std::uint64_t frameSize = 0;
     if (mSupport && mSupport->GetFrameInfo(0, frameSize, mFirstFrameFileOffset) && frameSize > 0 &&
         frameSize <= kMaxFrameBytes) {
-        const std::int64_t bytesPerSecond = std::int64_t(mEditRate.numerator) * static_cast<std::int64_t>(frameSize) /
-                                            std::int64_t(mEditRate.denominator);
-        mBitRate = std::uint64_t(static_cast<std::uint32_t>(bytesPerSecond)) * 8;
+        mBitRate = ConstantFrameBitRate(mEditRate, frameSize);
         auto header = brellcore::utility::RecycledMemory::Create(static_cast<std::size_t>(frameSize));
         if (!mSupport->RawMediaRead(header->Buffer(), frameSize, mFirstFrameFileOffset))
             return false;

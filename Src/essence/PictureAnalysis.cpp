@@ -168,6 +168,15 @@ std::int32_t PixelAspectOver10000(double value)
     return static_cast<std::int32_t>(value);
 }
 
+std::uint64_t ConstantFrameBitRate(const MXF::SDK::Types::Rational& editRate, std::uint64_t frameSize)
+{
+    if (editRate.numerator <= 0 || editRate.denominator <= 0)
+        return 0;
+    const unsigned __int128 bytesPerSecond = static_cast<unsigned __int128>(editRate.numerator) * frameSize /
+                                             static_cast<unsigned __int128>(editRate.denominator);
+    return std::uint64_t(static_cast<std::uint32_t>(bytesPerSecond)) * 8;
+}
+
 void ApplyDisplayHeightToRecord(EssenceDescriptor& d)
 {
     const PictureFields& p = d.mInfo.mPicture;

@@ -29,6 +29,12 @@ void SetPixelAspectRatio(ImageInfoRecord record, const MXF::SDK::Types::Rational
 // record's 32-bit field.
 std::int32_t PixelAspectOver10000(double value);
 
+// The bit rate of frames of FRAMESIZE bytes at the edit rate (whose terms the
+// first step checked are positive): the low 32 bits of the bytes a second,
+// times 8. The product is formed in 128 bits, so that no frame size or rate a
+// file gives can overflow it.
+std::uint64_t ConstantFrameBitRate(const MXF::SDK::Types::Rational& editRate, std::uint64_t frameSize);
+
 // The base ApplyDisplayHeight: a stored height above the display (or sampled)
 // height is replaced by it, and the pixel aspect is computed again.
 void ApplyDisplayHeightToRecord(EssenceDescriptor& descriptor);

@@ -117,6 +117,16 @@ TEST(PixelAspect, ValidAspectOverZeroWidthEndsTheAnalysis)
     EXPECT_THROW(Vexilo::SetPixelAspectRatio(r, {4, 3}), MXF::SDK::Exceptions::InvalidFormat);
 }
 
+// The low 32 bits of the bytes a second, times 8; a frame size and rate far
+// beyond 64 bits of product still give those bits.
+TEST(ConstantFrameBitRate, LowBitsOfTheByteRate)
+{
+    EXPECT_EQ(Vexilo::ConstantFrameBitRate(Rational(30000, 1001), 232448), 55731784u);
+    EXPECT_EQ(Vexilo::ConstantFrameBitRate(Rational(2147483647, 1), (std::uint64_t(1) << 40) + 1),
+              std::uint64_t(2147483647) * 8);
+    EXPECT_EQ(Vexilo::ConstantFrameBitRate(Rational(25, 1), 0), 0u);
+}
+
 TEST(FirstStep, EditRateAndAspectFromTheDescriptor)
 {
     EssenceDescriptorInfo info;
