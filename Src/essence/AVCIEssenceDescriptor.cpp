@@ -81,7 +81,6 @@ std::int32_t Class200SPSTableIndex(std::uint8_t format)
 
 const MXF::SDK::Types::UniversalLabel kPrivateFrameSizeLabel(std::string("a0.24.00.60.94.eb.75.cb.ce.2a.ca.50.51.ab.11.d3"));
 
-constexpr std::uint64_t kParameterSetHeaderSize = 512;
 constexpr std::uint64_t kMaxWholeFrameRead = 5242880;
 
 bool IsFromEditingSystem(const EssenceDescriptorInfo& info)
@@ -214,11 +213,12 @@ bool AVCIEssenceDescriptor::Analyze()
     }
     const std::int32_t width = mImageInfo.Width();
     // The pixel aspect of a class that codes a narrower raster than it shows;
-    // without an aspect ratio or a width the first step's value stays.
+    // without an aspect ratio or a width the first step's value stays. An
+    // aspect ratio whose numerator does not fit the record is a damaged one.
     if ((width != 1920 || heightCorrected) && width > 0 && mAspectRatio.numerator >= 1 &&
         mAspectRatio.denominator >= 1) {
         const double numerator = mAspectRatio.toDouble() * mImageInfo.Height();
-        mImageInfo.SetPixelAspect(static_cast<std::int32_t>(numerator), width);
+        mImageInfo.SetPixelAspect(PixelAspectOver10000(numerator), width);
     }
     return true;
 }
@@ -234,23 +234,21 @@ void AVCIEssenceDescriptor::ReadFirstFrame(std::uint64_t expectedFrameSize)
         return;
     std::uint64_t frameSize = elementSize;
     if (mDuration >= 2 && expectedFrameSize > 0) {
-        for (const std::uint64_t candidate : {expectedFrameSize + kParameterSetHeaderSize, expectedFrameSize}) {
+        for (const std::uint64_t candidate : {expectedFrameSize + kAvcParameterSetHeaderSize, expectedFrameSize}) {
             if (elementSize >= 2 * candidate && elementSize % candidate == 0) {
                 frameSize = candidate;
                 break;
             }
         }
     }
-    const std::int64_t bytesPerSecond =
-        std::int64_t(mEditRate.numerator) * static_cast<std::int64_t>(frameSize) / std::int64_t(mEditRate.denominator);
-    mBitRate = std::uint64_t(static_cast<std::uint32_t>(bytesPerSecond)) * 8;
+    mBitRate = ConstantFrameBitRate(mEditRate, frameSize);
 
     std::uint64_t readSize;
-    if ((expectedFrameSize > 0 && frameSize == expectedFrameSize + kParameterSetHeaderSize) ||
+    if ((expectedFrameSize > 0 && frameSize == expectedFrameSize + kAvcParameterSetHeaderSize) ||
         (expectedFrameSize == 0 && frameSize < kMaxWholeFrameRead))
         readSize = frameSize;
     else
-        readSize = expectedFrameSize > 0 ? expectedFrameSize : kParameterSetHeaderSize;
+        readSize = expectedFrameSize > 0 ? expectedFrameSize : kAvcParameterSetHeaderSize;
     // Never past the element (a short first frame is read as far as it goes),
     // and never more than a large frame whatever a property claims.
     readSize = std::min({readSize, elementSize, kMaxWholeFrameRead});
@@ -261,9 +259,9 @@ void AVCIEssenceDescriptor::ReadFirstFrame(std::uint64_t expectedFrameSize)
     const std::uint8_t* bytes = buffer->Buffer();
     if (!mSupport->RawMediaRead(buffer->Buffer(), readSize, mFirstFrameFileOffset))
         return;
-    if (readSize >= kParameterSetHeaderSize && IsAUDFollowedBySPS(bytes)) {
-        mHeaderBuffer = brellcore::utility::RecycledMemory::Create(kParameterSetHeaderSize);
-        std::memcpy(mHeaderBuffer->Buffer(), bytes, kParameterSetHeaderSize);
+    if (readSize >= kAvcParameterSetHeaderSize && IsAUDFollowedBySPS(bytes)) {
+        mHeaderBuffer = brellcore::utility::RecycledMemory::Create(kAvcParameterSetHeaderSize);
+        std::memcpy(mHeaderBuffer->Buffer(), bytes, kAvcParameterSetHeaderSize);
     } else if (!HasSequenceParameterSet(bytes, readSize)) {
         // Frames without parameter sets are decoded with the class's sets.
         mHeaderBuffer = MakeAvcParameterSetTemplate(mSPSTableIndex);

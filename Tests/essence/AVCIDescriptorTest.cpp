@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "FakeSupport.h"
+#include "MXF/SDK/Exceptions/Exceptions.h"
 #include "SelectionFixture.h"
 #include "essence/AVCIEssenceDescriptor.h"
 #include "essence/AvcParameterSetTemplates.h"
@@ -92,6 +93,17 @@ TEST(AVCIDescriptor, NoAspectRatioKeepsThePixelAspect)
     d = Choose(info, host);
     EXPECT_EQ(host.Image().PixelAspectNumerator(), 426);  // 16/9 x 240 over 1440
     EXPECT_EQ(host.Image().PixelAspectDenominator(), 1440);
+}
+
+// An aspect ratio whose pixel-aspect numerator (the ratio times the height)
+// does not fit the record comes from a damaged descriptor and refuses the file;
+// over this wide a picture the first step's value over 10000 still fits.
+TEST(AVCIDescriptor, AspectRatioBeyondTheRecordIsRefused)
+{
+    Vexilo::EssenceDescriptorInfo info = PictureInfo(kUnconstrained, 65535, 4);
+    info.mPicture.mAspectRatio = MXF::SDK::Types::Rational(1000000000, 1);
+    EssenceTest::HostRecord host;
+    EXPECT_THROW(Choose(info, host), MXF::SDK::Exceptions::InvalidFormat);
 }
 
 // Frames of class 50 1080/29.97p are 232448 bytes, 512 more with their
