@@ -59,10 +59,8 @@ bool AVCLongGopEssenceDescriptor::Analyze()
     if (IsClassifiedRaster(mImageInfo.Width(), mImageInfo.Height()))
         bitstreamText = ClassifyFirstFrame();
 
-    const CodingLabels& labels = ParsedLabels<kLabels>();
-    const CodingLabelRow* row = labels.Find(mInfo.mPictureCoding);
+    const CodingLabelRow* row = AppendLabelText(ParsedLabels<kLabels>());
     mImageInfo.SetCodecSubtype(row ? row->mVariant : CodecTag("avcl"));
-    AppendLabelText(labels);
     mAnalysisText += bitstreamText;
     return true;
 }

@@ -97,7 +97,6 @@ PictureFields ReadPictureFields(const Structural::GenericPictureEssenceDescripto
         p.mVerticalSubsampling = Optional(cdci->verticalSubsampling());
         p.mComponentDepth = Optional(cdci->componentDepth());
     }
-    p.mIsRGBA = dynamic_cast<const Structural::RGBAEssenceDescriptor*>(&d) != nullptr;
     if (const auto* mpeg = dynamic_cast<const Structural::MPEG2VideoDescriptor*>(&d)) {
         p.mIsMPEG2Video = true;
         p.mBitRate = Optional(mpeg->bitRate());
@@ -105,6 +104,7 @@ PictureFields ReadPictureFields(const Structural::GenericPictureEssenceDescripto
     }
     p.mEssenceContainer = Optional(d.essenceContainer());
     if (const auto* rgba = dynamic_cast<const Structural::RGBAEssenceDescriptor*>(&d)) {
+        p.mIsRGBA = true;
         p.mComponentMaxRef = Optional(rgba->componentMaxRef());
         p.mComponentMinRef = Optional(rgba->componentMinRef());
         if (const std::vector<MXF::SDK::Metadata::RGBALayoutItem>* layout = rgba->pixelLayout()) {
