@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "CaughtTraces.h"
 #include "FakeSupport.h"
 #include "SelectionFixture.h"
-#include "brellcore/debug/Trace.h"
 #include "essence/DNxEssenceDescriptor.h"
 #include "hostsdk/PixelFormats.h"
 
@@ -47,26 +47,9 @@ EssenceTest::MemorySupport Frames(const Header& h, std::size_t size = 4096, std:
     return support;
 }
 
-class DNxTraces : public ::testing::Test {
+class DNxTraces : public EssenceTest::CaughtTraces {
 protected:
-    void SetUp() override
-    {
-        brellcore::debug::SetTraceLevel("Vexilo", 4);
-        brellcore::debug::SetTraceSink([this](const std::string& line) { mLines.push_back(line); });
-    }
-    void TearDown() override
-    {
-        brellcore::debug::SetTraceSink({});
-        brellcore::debug::ResetTraceLevels();
-    }
-    bool Traced(const std::string& text) const
-    {
-        for (const std::string& line : mLines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::string> mLines;
+    DNxTraces() : CaughtTraces(4) {}
 };
 
 TEST_F(DNxTraces, SubsampledWidthIsTheHeadersFullWidth)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CaughtTraces.h"
 #include "SelectionFixture.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "brellcore/debug/Trace.h"
@@ -90,27 +91,13 @@ TEST(LabelText, VersionByteIsLeftOutOfThePluginsComparisonsOnly)
               EssenceTest::Label("06.0e.2b.34.04.01.01.03.04.01.02.02.01.05.03.00"));
 }
 
-class CaughtTraces : public ::testing::Test {
+class CaughtTraces : public EssenceTest::CaughtTraces {
 protected:
-    void SetUp() override
-    {
-        brellcore::debug::SetTraceLevel("Vexilo", 6);
-        brellcore::debug::SetTraceSink([this](const std::string& line) { mLines.push_back(line); });
-    }
     void TearDown() override
     {
-        brellcore::debug::SetTraceSink({});
-        brellcore::debug::ResetTraceLevels();
+        EssenceTest::CaughtTraces::TearDown();
         brellcore::debug::DebugDatabase::Instance().SetEntry("VexiloEatsEverything", "false");
     }
-    bool Traced(const std::string& text) const
-    {
-        for (const std::string& line : mLines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::string> mLines;
 };
 
 TEST_F(CaughtTraces, UnknownCodingIsTracedAndAnswersNothing)
