@@ -10,6 +10,7 @@
 #include "file/mxf/MXFUtility.h"
 #include "host/CaptionOutcome.h"
 #include "host/HandlerSteps.h"
+#include "host/PacketStreamReader.h"
 #include "host/services/SettingKeys.h"
 #include "host/services/Settings.h"
 #include "hostsdk/CaptionRecords.h"
@@ -35,12 +36,7 @@ constexpr std::uint64_t kLargestElementRead = 16u << 20;
 // was read.
 void ReadValue(MXF::SDK::KLV::Packet& packet, std::uint64_t limit, std::vector<std::uint8_t>& buffer)
 {
-    const std::uint64_t wanted = std::min({packet.length(), limit, kLargestElementRead});
-    buffer.resize(static_cast<std::size_t>(wanted));
-    MXF::SDK::KLV::Value& value = packet.value();
-    value.setPosition(0);
-    const std::uint64_t read = wanted ? value.read(buffer.data(), wanted) : 0;
-    buffer.resize(static_cast<std::size_t>(read));
+    ReadPacketBytes(packet, std::min(limit, kLargestElementRead), buffer);
 }
 
 // Whether the edit unit at P holds a caption packet; false at the end of the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -87,12 +88,17 @@ void ReportHDRUse(IEssenceDescriptorSupport& support, const std::u16string& path
         suite->reportUsage(path.c_str(), BuildHDRReportText(primaries, whitePoint).c_str());
 }
 
+// The counts are what the files declare: a sum beyond 64 bits stays at the
+// largest count rather than wrapping.
 std::int64_t TotalAudioSamples(const ParentMediaContainer& container)
 {
     std::int64_t total = 0;
-    for (const MediaSegmentPtr& segment : container.GetSegments())
-        if (const MediaFileDescriptorPtr file = segment->GetFile(0))
-            total += file->GetAudioInfo().mSampleCount;
+    for (const MediaSegmentPtr& segment : container.GetSegments()) {
+        const MediaFileDescriptorPtr file = segment->GetFile(0);
+        const std::int64_t count = file ? file->GetAudioInfo().mSampleCount : 0;
+        if (__builtin_add_overflow(total, count, &total))
+            return count > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
     return total;
 }
 

@@ -5,6 +5,10 @@
 
 namespace Vexilo {
 
+// The most bytes one compressed frame is read with: a larger size that a
+// damaged index claims is not believed.
+constexpr std::uint64_t kLargestFrameBytes = 256ull * 1024 * 1024;
+
 // Memory for the compressed bytes of one frame read for the host, not cleared
 // first (a read fills every byte that is used). When the frame is done, memory
 // of up to kKeptBytes goes to a small store shared by all requests and serves a

@@ -15,7 +15,9 @@
 #include "file/MediaFileDescriptor.h"
 #include "file/mxf/ByteUtils.h"
 #include "file/mxf/FrameErrorEvents.h"
+#include "host/FrameBytes.h"
 #include "host/PacketStreamReader.h"
+#include "host/services/ExceptionTrace.h"
 #include "host/services/TraceLine.h"
 #include "hostsdk/PixelFormats.h"
 
@@ -33,8 +35,6 @@ constexpr std::uint32_t kANCCode = PixelFormatCode("@ANC");
 constexpr std::uint32_t kDolbyCode = PixelFormatCode("@DVM");
 constexpr std::uint64_t kAVCHeaderBytes = 48;
 constexpr std::uint64_t kParameterSetBytes = 512;
-// Larger claims of a damaged index are not believed.
-constexpr std::uint64_t kLargestFrameBytes = 256ull * 1024 * 1024;
 
 bool IsStreamCode(std::uint32_t code)
 {
@@ -145,11 +145,11 @@ std::int32_t FrameDecodeRequest::InitiateIO(IOCompletion completion)
             SetCompletion(nullptr);
         return answer;
     } catch (const std::exception& e) {
-        VEXILO_TRACE(kTraceAsyncDecodeRequest, 5)
-            << "Vexilo caught the following exception during InitiateIO(): " << e.what() << TraceEnd;
+        static TraceSite site(kTraceAsyncDecodeRequest, 5);
+        TraceCaughtException(site, "InitiateIO", e);
     } catch (...) {
-        VEXILO_TRACE(kTraceAsyncDecodeRequest, 5) << "Vexilo caught an unknown exception during InitiateIO()"
-                                                  << TraceEnd;
+        static TraceSite site(kTraceAsyncDecodeRequest, 5);
+        TraceUnknownException(site, "InitiateIO");
     }
     // The queue is told that no completion comes, so one that comes anyway from
     // what was queued before the failure is ignored there.
@@ -325,8 +325,8 @@ std::int32_t FrameDecodeRequest::DoCPUProcessing()
     try {
         return IsStreamCode(mStreamCode) ? WrapCompressedFrame(bytes) : DecodePicture(bytes);
     } catch (const std::exception& e) {
-        VEXILO_TRACE(kTraceAsyncDecodeRequest, 5)
-            << "Vexilo caught the following exception during DoCPUProcessing(): " << e.what() << TraceEnd;
+        static TraceSite site(kTraceAsyncDecodeRequest, 5);
+        TraceCaughtException(site, "DoCPUProcessing", e);
     }
     return -1;
 }

@@ -7,6 +7,7 @@
 #include "essence/EssenceDescriptor.h"
 #include "essence/FourCharCode.h"
 #include "file/MediaFileDescriptor.h"
+#include "host/services/ExceptionTrace.h"
 #include "host/services/TraceLine.h"
 
 namespace Vexilo {
@@ -55,8 +56,8 @@ std::int32_t GOPDecodeRequest::InitiateIO(IOCompletion completion)
         mIOExecutor->Post([self] { static_cast<GOPDecodeRequest&>(*self).ReadGOP(); });
         return 0;
     } catch (const std::exception& e) {
-        VEXILO_TRACE(kTraceAsyncDecodeRequest, 5)
-            << "Vexilo caught the following exception during InitiateIO(): " << e.what() << TraceEnd;
+        static TraceSite site(kTraceAsyncDecodeRequest, 5);
+        TraceCaughtException(site, "InitiateIO", e);
     }
     return kRequestNotLocated;
 }
@@ -80,8 +81,8 @@ void GOPDecodeRequest::ReadGOP()
                 result = static_cast<std::int32_t>(status);
         }
     } catch (const std::exception& e) {
-        VEXILO_TRACE(kTraceAsyncDecodeRequest, 5)
-            << "Vexilo caught the following exception during DoAsyncGOPRead(): " << e.what() << TraceEnd;
+        static TraceSite site(kTraceAsyncDecodeRequest, 5);
+        TraceCaughtException(site, "DoAsyncGOPRead", e);
         result = kRequestNotLocated;
     } catch (...) {
         result = kRequestNotLocated;
@@ -97,8 +98,8 @@ std::int32_t GOPDecodeRequest::DoCPUProcessing()
     try {
         return static_cast<std::int32_t>(decoder->DecodeGOP());
     } catch (const std::exception& e) {
-        VEXILO_TRACE(kTraceAsyncDecodeRequest, 5)
-            << "Vexilo caught the following exception during DecodeGOP(): " << e.what() << TraceEnd;
+        static TraceSite site(kTraceAsyncDecodeRequest, 5);
+        TraceCaughtException(site, "DecodeGOP", e);
     }
     return -1;
 }

@@ -10,6 +10,7 @@
 #include "essence/FourCharCode.h"
 #include "host/FrameBytes.h"
 #include "file/mxf/FrameErrorEvents.h"
+#include "host/services/ExceptionTrace.h"
 #include "host/services/TraceLine.h"
 #include "hostsdk/FrameRecords.h"
 #include "hostsdk/PixelFormats.h"
@@ -26,9 +27,7 @@ namespace FrameFormat = hostsdk::FrameFormatRecord;
 constexpr std::uint32_t kMixCode = PixelFormatCode("@MIX");
 constexpr std::uint32_t kMPEG2Stream420 = PixelFormatCode("@M40");
 constexpr std::uint32_t kMPEG2Stream422 = PixelFormatCode("@M42");
-// The largest compressed frame read for the host: larger claims of a damaged
-// index are not believed.
-constexpr std::uint64_t kLargestFrameBytes = 256ull * 1024 * 1024;
+
 // What the steps of one request share.
 struct FrameWork {
     FrameWork(const SourceVideoRequest& r, void* frameRecord) : request(r), record(frameRecord) {}
@@ -117,7 +116,7 @@ std::int32_t MakePlaceholder(FrameWork& work)
     const std::int64_t duration = work.video.mDuration;
     std::uint32_t level = 255;
     if (work.frame >= 0 && work.frame < duration)
-        level = std::min<std::uint32_t>(255, static_cast<std::uint32_t>(work.frame * 255 / duration));
+        level = static_cast<std::uint32_t>(static_cast<__int128>(work.frame) * 255 / duration);
     if (!FillFrameBuffer(frame.Get(), LevelColour(level)))
         return kSourceVideoFailed;
     return Answer(work, std::move(frame));
@@ -165,8 +164,8 @@ std::int32_t ReadFrameBytes(FrameWork& work)
         } catch (const std::bad_alloc&) {
             read = false;
         } catch (const std::exception& error) {
-            VEXILO_TRACE(kTraceVexilo, 5) << "Vexilo caught the following exception during RawMediaRead(): "
-                                          << error.what() << TraceEnd;
+            static TraceSite site(kTraceVexilo, 5);
+            TraceCaughtException(site, "RawMediaRead", error);
             read = false;
         }
     }

@@ -1,7 +1,9 @@
 #include "host/ImportAudio.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include "host/HandlerSteps.h"
 #include "hostsdk/AudioRecords.h"
 #include "hostsdk/Records.h"
 #include "hostsdk/ResultCodes.h"
@@ -17,17 +19,14 @@ enum class AudioOutcome {
     kReadFailed,   // a block could not be read; the reader's code is answered
 };
 
-struct OutcomeAnswer {
-    AudioOutcome outcome;
-    std::int32_t answer;
-    bool readerCode;  // the reader's own code is the answer
+constexpr OutcomeAnswer<AudioOutcome> kAnswers[] = {
+    {AudioOutcome::kServed, hostsdk::kResultSuccess},
+    {AudioOutcome::kBeyondClip, 1},
+    {AudioOutcome::kReadFailed, 0},  // the reader's own code is answered instead
 };
-
-constexpr OutcomeAnswer kAnswers[] = {
-    {AudioOutcome::kServed, hostsdk::kResultSuccess, false},
-    {AudioOutcome::kBeyondClip, 1, false},
-    {AudioOutcome::kReadFailed, 0, true},
-};
+static_assert(ListsOutcomesInOrder(kAnswers) &&
+                  std::size(kAnswers) == static_cast<std::size_t>(AudioOutcome::kReadFailed) + 1,
+              "one answer per outcome");
 
 // One audio request as its steps work on it.
 struct AudioRequestState {
@@ -123,10 +122,7 @@ void SettlePosition(AudioRequestState& state)
 
 std::int32_t Answer(AudioOutcome outcome, const AudioRequestState& state)
 {
-    for (const OutcomeAnswer& entry : kAnswers)
-        if (entry.outcome == outcome)
-            return entry.readerCode ? state.readerCode : entry.answer;
-    return hostsdk::kResultSuccess;
+    return outcome == AudioOutcome::kReadFailed ? state.readerCode : AnswerOf(kAnswers, outcome);
 }
 
 }  // namespace

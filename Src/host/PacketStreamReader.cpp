@@ -7,6 +7,7 @@
 #include "file/PacketReaders.h"
 #include "file/mxf/MXFHelpers.h"
 #include "file/mxf/MXFUtility.h"
+#include "host/services/ExceptionTrace.h"
 #include "host/services/TraceLine.h"
 
 namespace Vexilo {
@@ -33,6 +34,16 @@ std::unique_ptr<CustomPacketReader> MakeAncillaryReader(const MediaFileDescripto
 
 }  // namespace
 
+void ReadPacketBytes(MXF::SDK::KLV::Packet& packet, std::uint64_t limit, std::vector<std::uint8_t>& value)
+{
+    const std::uint64_t wanted = std::min(packet.length(), limit);
+    value.resize(static_cast<std::size_t>(wanted));
+    MXF::SDK::KLV::Value& bytes = packet.value();
+    bytes.setPosition(0);
+    const std::uint64_t read = wanted ? bytes.read(value.data(), wanted) : 0;
+    value.resize(static_cast<std::size_t>(read));
+}
+
 std::unique_ptr<CustomPacketReader> PacketStreamReader::MakeReader(const MediaFileDescriptorPtr& file) const
 {
     if (!file)
@@ -42,11 +53,11 @@ std::unique_ptr<CustomPacketReader> PacketStreamReader::MakeReader(const MediaFi
             return MakeDolbyMetadataReader(file);
         return MakeAncillaryReader(file);
     } catch (const std::exception& e) {
-        VEXILO_TRACE(kTraceAsyncDecodeRequest, 5)
-            << "Vexilo caught the following exception during SetupCaptioningReader(): " << e.what() << TraceEnd;
+        static TraceSite site(kTraceAsyncDecodeRequest, 5);
+        TraceCaughtException(site, "SetupCaptioningReader", e);
     } catch (...) {
-        VEXILO_TRACE(kTraceAsyncDecodeRequest, 5)
-            << "Vexilo caught an unknown exception during SetupCaptioningReader() : " << TraceEnd;
+        static TraceSite site(kTraceAsyncDecodeRequest, 5);
+        TraceUnknownException(site, "SetupCaptioningReader");
     }
     return nullptr;
 }
@@ -69,14 +80,8 @@ bool PacketStreamReader::ReadPacketValue(std::uint64_t editUnit, std::vector<std
         return false;
     std::unique_ptr<MXF::SDK::KLV::Packet> packet;
     mReader->ReadPacket(packet, editUnit);
-    if (!packet)
-        return true;
-    const std::uint64_t wanted = std::min(packet->length(), kLargestPacket);
-    value.resize(static_cast<std::size_t>(wanted));
-    MXF::SDK::KLV::Value& bytes = packet->value();
-    bytes.setPosition(0);
-    const std::uint64_t read = wanted ? bytes.read(value.data(), wanted) : 0;
-    value.resize(static_cast<std::size_t>(read));
+    if (packet)
+        ReadPacketBytes(*packet, kLargestPacket, value);
     return true;
 }
 

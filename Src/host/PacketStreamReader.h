@@ -9,6 +9,10 @@
 
 namespace Vexilo {
 
+// Reads up to LIMIT bytes of the packet's KLV value into VALUE, from its first
+// byte; VALUE's size is what was read.
+void ReadPacketBytes(MXF::SDK::KLV::Packet& packet, std::uint64_t limit, std::vector<std::uint8_t>& value);
+
 // The packets of one stream of the asynchronous path: the ancillary data of
 // the first essence container whose package has a 436M data track ("@ANC"),
 // or the Dolby metadata ("@DVM"). Each stream has a reader of its own, made on

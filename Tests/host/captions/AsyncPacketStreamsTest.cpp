@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CaptionFixtureFiles.h"
-#include "InitialisedHostTest.h"
+#include "DescribedFileTest.h"
 #include "Lumvex/VrastBuffer.h"
 #include "commands/AsyncFrames.h"
 #include "commands/InfoCommand.h"
@@ -59,35 +59,13 @@ std::vector<std::uint8_t> Metadata(std::uint32_t unit)
     return {0xd0, 0x1b, 0, 0, 0, 0, static_cast<std::uint8_t>(unit >> 8), static_cast<std::uint8_t>(unit)};
 }
 
-class AsyncPacketStreams : public InitialisedHostTest {
+class AsyncPacketStreams : public DescribedFileTest {
 protected:
     void SetUp() override
     {
-        InitialisedHostTest::SetUp();
+        DescribedFileTest::SetUp();
         mHost->FrameCache().SetCapacity(4096);
     }
-    void TearDown() override
-    {
-        for (void* importer : mOpened)
-            VexiloHost::CloseClip(*mHost, importer);
-        InitialisedHostTest::TearDown();
-    }
-
-    void* OpenDescribed(const FixtureSpec& spec, const std::string& name)
-    {
-        const auto path = mDir / name;
-        VexiloFixtures::WriteFixture(path, spec);
-        const VexiloHost::OpenRun open = VexiloHost::OpenClip(*mHost, path.string());
-        EXPECT_TRUE(open.Opened());
-        if (!open.Opened())
-            return nullptr;
-        mOpened.push_back(open.importer);
-        std::vector<std::string> problems;
-        EXPECT_EQ(VexiloHost::RequestFileInfo(*mHost, open.importer, path.string(), problems).answer,
-                  hostsdk::kResultSuccess);
-        return open.importer;
-    }
-
     // The bytes filed for the stream at the unit, once the request ran; the
     // buffer's type code in CODE.
     static std::vector<std::uint8_t> Fetch(AsyncSession& async, std::uint32_t unit, const AsyncSession::Format& format,
@@ -108,9 +86,6 @@ protected:
         LMX::Dispose(found);
         return bytes;
     }
-
-    VexiloTest::TempDir mDir;
-    std::vector<void*> mOpened;
 };
 
 TEST_F(AsyncPacketStreams, EachEditUnitGetsItsPacketThroughTheStreamsOwnReader)

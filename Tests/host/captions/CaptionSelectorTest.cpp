@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CaptionFixtureFiles.h"
-#include "InitialisedHostTest.h"
+#include "DescribedFileTest.h"
 #include "brellcore/debug/DebugDatabase.h"
 #include "commands/InfoCommand.h"
 #include "commands/OpenCommand.h"
@@ -39,30 +39,12 @@ AncPacket UnitCaption(std::uint32_t u, std::uint16_t line = 9)
     return CaptionPacket(CaptionTest::UnitCDP(u, VexiloFixtures::Cea608(0x20 + u % 64, 0x20)), line);
 }
 
-class CaptionSelectors : public InitialisedHostTest {
+class CaptionSelectors : public DescribedFileTest {
 protected:
     void TearDown() override
     {
-        for (void* importer : mOpened)
-            VexiloHost::CloseClip(*mHost, importer);
         brellcore::debug::DebugDatabase::Instance().RemoveEntry(kStepSetting);
-        InitialisedHostTest::TearDown();
-    }
-
-    // The file written, opened and described as a host does before it scans.
-    void* OpenDescribed(const FixtureSpec& spec, const std::string& name = "captions.mxf")
-    {
-        const auto path = mDir / name;
-        VexiloFixtures::WriteFixture(path, spec);
-        const VexiloHost::OpenRun open = VexiloHost::OpenClip(*mHost, path.string());
-        EXPECT_TRUE(open.Opened());
-        if (!open.Opened())
-            return nullptr;
-        mOpened.push_back(open.importer);
-        std::vector<std::string> problems;
-        EXPECT_EQ(VexiloHost::RequestFileInfo(*mHost, open.importer, path.string(), problems).answer,
-                  hostsdk::kResultSuccess);
-        return open.importer;
+        DescribedFileTest::TearDown();
     }
 
     // The edit units of the packets a whole scan delivers, and their bytes.
@@ -98,9 +80,6 @@ protected:
             units.push_back(u);
         return units;
     }
-
-    std::vector<void*> mOpened;
-    VexiloTest::TempDir mDir;
 };
 
 TEST_F(CaptionSelectors, AScanDeliversEveryPacketWithItsPlaceRateAndProgress)
