@@ -114,8 +114,8 @@ bool CustomClipWrappedElementReader::LayoutHolds()
     bool holds = true;
     for (std::uint64_t unit = 2; unit <= kLayoutCheckUnits && holds; ++unit) {
         mPartition->rewind();
-        const std::uint64_t start = mFirstElementOffset + mEditUnitSize * unit + extra;
-        if (!GotoBodyPosition(start))
+        std::uint64_t start = 0;
+        if (!UnitBodyPosition(mFirstElementOffset, unit, extra, start) || !GotoBodyPosition(start))
             break;
         // Where the file ends, or a KLV header no longer fits, there is nothing
         // more to look at; anywhere else a KLV must begin.
@@ -135,6 +135,14 @@ bool CustomClipWrappedElementReader::LayoutHolds()
     return holds;
 }
 
+bool CustomClipWrappedElementReader::UnitBodyPosition(std::uint64_t start, std::uint64_t unit, std::uint64_t extra,
+                                                      std::uint64_t& position) const
+{
+    std::uint64_t offset = 0;
+    return !__builtin_mul_overflow(mEditUnitSize, unit, &offset) && !__builtin_add_overflow(offset, start, &offset) &&
+           !__builtin_add_overflow(offset, extra, &position);
+}
+
 bool CustomClipWrappedElementReader::GotoBodyPosition(std::uint64_t position)
 {
     return mPartition->gotoBodyRelativePosition(mPartition->pack().bodyOffset + position);
@@ -152,8 +160,8 @@ bool CustomClipWrappedVideoElementReader::nextEditUnit(std::uint64_t valueLimit,
         return GiveRecord(record);
     mPartition->rewind();
     const std::uint64_t extra = (mLongerFirstEditUnit && mPosition >= 1) ? kFirstEditUnitExtra : 0;
-    const std::uint64_t unitStart = mFirstElementOffset + mEditUnitSize * mPosition + extra;
-    const bool placed = GotoBodyPosition(unitStart);
+    std::uint64_t unitStart = 0;
+    const bool placed = UnitBodyPosition(mFirstElementOffset, mPosition, extra, unitStart) && GotoBodyPosition(unitStart);
     ++mPosition;
     if (!placed)
         return GiveRecord(record);
@@ -186,9 +194,11 @@ bool CustomClipWrappedAudioElementReader::nextEditUnit(std::uint64_t valueLimit,
             // those bytes in its offset already; sound measured before it has not.
             const std::uint64_t extra =
                 mLongerFirstEditUnit && mSoundBeforePicture && mPosition >= 1 ? kFirstEditUnitExtra : 0;
-            const std::uint64_t position =
-                mElementNumber * mSoundElementStride + mEditUnitSize * mPosition + mSoundElementOffset + extra;
-            if (GotoBodyPosition(position)) {
+            std::uint64_t element = 0;
+            std::uint64_t position = 0;
+            if (!__builtin_mul_overflow(std::uint64_t{mElementNumber}, mSoundElementStride, &element) &&
+                !__builtin_add_overflow(element, mSoundElementOffset, &element) &&
+                UnitBodyPosition(element, mPosition, extra, position) && GotoBodyPosition(position)) {
                 std::unique_ptr<MXF::SDK::KLV::Packet> packet = mPartition->nextBodyKLV(valueLimit);
                 if (packet)
                     mRecord.packet = std::move(packet);

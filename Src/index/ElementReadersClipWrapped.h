@@ -35,6 +35,11 @@ public:
 protected:
     // Seeks the partition's body to a position counted from its first byte.
     bool GotoBodyPosition(std::uint64_t position);
+    // start + unit x the edit unit size + extra, the body position of an element
+    // of that edit unit; false when it does not fit in 64 bits (a unit far past
+    // any file, or a measured size no file can hold).
+    bool UnitBodyPosition(std::uint64_t start, std::uint64_t unit, std::uint64_t extra,
+                          std::uint64_t& position) const;
 
     std::uint64_t mEditUnitSize = 0;
     std::uint64_t mSoundElementOffset = 0;

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -347,7 +346,8 @@ void IndexTable::SaveIndexCache(const std::string& identifierA, const std::strin
             segment->serialize(sink);
             bytes.insert(bytes.end(), sink.data(), sink.data() + sink.size());
         }
-        if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
+        // A file larger than a reader takes would be written only to be ignored.
+        if (bytes.size() > kLargestCacheFile)
             return;
 
         // Written under a name of its own and moved into place whole, so that a
