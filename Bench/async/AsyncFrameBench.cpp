@@ -23,6 +23,7 @@ extern "C" {
 
 #include "BenchClip.h"
 #include "BenchHost.h"
+#include "BenchTiming.h"
 #include "LongMxfFile.h"
 #include "Lumvex/VrastBuffer.h"
 #include "Tevlon/DecodeRequest.h"
@@ -39,7 +40,6 @@ extern "C" {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 VexiloHost::TestHost& Host() { return BenchHost(); }
 
@@ -56,8 +56,6 @@ void ResetFrameCache()
     Host().FrameCache().Reset();
     Host().FrameCache().SetCapacity(kCacheFrames);
 }
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 const fs::path& LongFile()
 {
@@ -89,7 +87,7 @@ double LibavRate(const fs::path& file, std::int64_t count, int threads)
         av_packet_unref(packet);
     }
     AVFrame* frame = av_frame_alloc();
-    const Clock::time_point start = Clock::now();
+    const BenchClock::time_point start = BenchClock::now();
     std::int64_t decoded = 0;
     for (AVPacket* p : packets) {
         if (avcodec_send_packet(context, p) >= 0)
@@ -99,7 +97,7 @@ double LibavRate(const fs::path& file, std::int64_t count, int threads)
     avcodec_send_packet(context, nullptr);
     while (avcodec_receive_frame(context, frame) >= 0)
         ++decoded;
-    const double rate = std::min<std::int64_t>(decoded, count) / Seconds(start);
+    const double rate = std::min<std::int64_t>(decoded, count) / SecondsSince(start);
     av_frame_free(&frame);
     for (AVPacket*& p : packets)
         av_packet_free(&p);
@@ -122,11 +120,11 @@ double AsyncRate(const fs::path& file, std::int64_t count, bool& allCame)
     for (std::int64_t i = 0; i < count; ++i)
         frames.push_back(i);
     std::int64_t came = 0;
-    const Clock::time_point start = Clock::now();
+    const BenchClock::time_point start = BenchClock::now();
     VexiloHost::RequestFramesAsynchronously(async, plan, frames, [&](std::size_t, hostsdk::VrastHandle frame) {
         came += frame ? 1 : 0;
     });
-    const double rate = count / Seconds(start);
+    const double rate = count / SecondsSince(start);
     allCame = came == count;
     return rate;
 }
@@ -145,10 +143,10 @@ void BM_SequentialAsyncAgainstSyncAndLibav(benchmark::State& state)
             {
                 ResetFrameCache();
                 Clip clip(file);
-                const Clock::time_point start = Clock::now();
+                const BenchClock::time_point start = BenchClock::now();
                 for (std::int64_t i = 0; i < kFrames; ++i)
                     clip.Frame(i);
-                syncRate = std::max(syncRate, kFrames / Seconds(start));
+                syncRate = std::max(syncRate, kFrames / SecondsSince(start));
             }
             bool came = false;
             asyncRate = std::max(asyncRate, AsyncRate(file, kFrames, came));
@@ -194,14 +192,14 @@ void BM_ThousandCancelledRequests(benchmark::State& state)
         VexiloHost::AsyncSession async(Host(), clip.Importer());
         const VexiloHost::AsyncSession::Format format{clip.Width(), clip.Height(), 0x66646162u};
         std::mt19937 random(1);
-        const Clock::time_point start = Clock::now();
+        const BenchClock::time_point start = BenchClock::now();
         for (int i = 0; i < 1000; ++i) {
             const std::int64_t time = static_cast<std::int64_t>(random() % 30000) * clip.Ticks();
             async.Initiate(time, format);
             async.Cancel(time, format);
         }
         async.Flush();
-        seconds = Seconds(start);
+        seconds = SecondsSince(start);
     }
     const LMX::LiveCounts live = LMX::Counts();
     state.counters["requests_left"] = static_cast<double>(TVL::LiveDecodeRequestCount() - requestsBefore);

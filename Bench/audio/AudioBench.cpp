@@ -24,6 +24,7 @@
 #include "testhost/FileInfoReport.h"
 #include "testhost/RecordBuilders.h"
 #include "BenchHost.h"
+#include "BenchTiming.h"
 #include "testhost/TestHost.h"
 #include "testhost/VrastCacheSuiteHost.h"
 
@@ -76,12 +77,6 @@ double RunSeconds(const std::vector<std::string>& command, long* peakKiB = nullp
         *peakKiB = at == std::string::npos ? -1 : std::stol(errors.substr(at + 9));
     }
     return seconds;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // vexilo-host reading and normalising all the audio into its channel buffers

@@ -6,10 +6,6 @@
 // start. And the peak memory of the host tool's captions command on 1- and
 // 3-hour files of both layouts, which must not grow with the clip.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "CaptionBenchFile.h"
+#include "ToolPeakMemory.h"
 #include "commands/InfoCommand.h"
 #include "commands/OpenCommand.h"
 #include "hostsdk/CaptionRecords.h"
@@ -25,8 +22,6 @@
 #include "hostsdk/ResultCodes.h"
 #include "hostsdk/Selectors.h"
 #include "testhost/TestHost.h"
-
-extern char** environ;
 
 namespace {
 
@@ -119,41 +114,6 @@ BENCHMARK(BM_CaptionScanOwnBodySID)->Unit(benchmark::kMillisecond);
 void BM_CaptionScanFrameWrapped10KBPictures(benchmark::State& state) { RunScan(state, Layout::kFrameWrapped); }
 BENCHMARK(BM_CaptionScanFrameWrapped10KBPictures)->Unit(benchmark::kMillisecond);
 
-// The host tool's captions command in a process of its own, its peak resident
-// size as a small launcher measures it.
-double PeakMegabytesOfCaptionsCommand(const std::string& file)
-{
-    const std::string launcher = std::string(VEXILO_BIN_DIR) + "/vexilo-peak-memory";
-    const std::string tool = std::string(VEXILO_BIN_DIR) + "/vexilo-host";
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
-    const char* arguments[] = {launcher.c_str(), tool.c_str(), "captions", "--json", file.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, launcher.c_str(), &actions, nullptr, const_cast<char**>(arguments), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    if (spawned != 0) {
-        close(pipeEnds[0]);
-        return -1;
-    }
-    std::string report;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    const std::size_t at = report.rfind("peak_kib ");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos)
-        return -1;
-    return std::stod(report.substr(at + 9)) / 1024.0;
-}
-
 void BM_CaptionsToolPeakMemory(benchmark::State& state)
 {
     const Layout layout = state.range(0) == 0 ? Layout::kOwnBodySID : Layout::kFrameWrapped;
@@ -163,7 +123,7 @@ void BM_CaptionsToolPeakMemory(benchmark::State& state)
     const CaptionBenchFile& file = CaptionBenchFile::Instance(layout, units);
     double peak = 0;
     for (auto _ : state) {
-        peak = PeakMegabytesOfCaptionsCommand(file.Path().string());
+        peak = HostToolPeakMegabytes({"captions", "--json", file.Path().string()});
         if (peak < 0) {
             state.SkipWithError("vexilo-host captions failed");
             return;

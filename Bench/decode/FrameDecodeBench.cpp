@@ -31,6 +31,7 @@ extern "C" {
 #include "testhost/RecordBuilders.h"
 #include "BenchClip.h"
 #include "BenchHost.h"
+#include "BenchTiming.h"
 #include "LongMxfFile.h"
 #include "testhost/TestHost.h"
 #include "testhost/VrastSuiteHost.h"
@@ -38,23 +39,14 @@ extern "C" {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kLongFrames = 30000;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 int Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
-// The long file of the recipe; empty when ffmpeg cannot write it.
+// The shared 20-minute long-GOP file; empty when ffmpeg cannot write it.
 const fs::path& LongFile()
 {
     static const fs::path sFile = LongMxfFile();
@@ -64,7 +56,6 @@ const fs::path& LongFile()
 const fs::path kHD422 = fs::path(VEXILO_MEDIA_DIR) / "mpeg2/mpeg2_422_longgop_1080i50_hd422.mxf";
 
 VexiloHost::TestHost& Host() { return BenchHost(); }
-
 
 using Clip = BenchClip;
 using LibavDecoder = BenchLibavDecoder;
@@ -90,14 +81,14 @@ void BM_RandomFrameWholeProcess(benchmark::State& state)
     std::vector<double> ffmpeg;
     for (auto _ : state) {
         for (const std::int64_t t : SpreadFrames(kLongFrames, 10)) {
-            Clock::time_point start = Clock::now();
+            BenchClock::time_point start = BenchClock::now();
             Run(tool + " frames " + Quoted(file.string()) + " --range " + std::to_string(t) + "-" +
                 std::to_string(t) + " --md5");
-            plugin.push_back(Seconds(start));
-            start = Clock::now();
+            plugin.push_back(SecondsSince(start));
+            start = BenchClock::now();
             Run("ffmpeg -nostdin -v error -ss " + std::to_string(t / 25.0) + " -i " + Quoted(file.string()) +
                 " -frames:v 1 -f null -");
-            ffmpeg.push_back(Seconds(start));
+            ffmpeg.push_back(SecondsSince(start));
         }
     }
     state.counters["plugin_ms"] = Median(plugin) * 1000;
@@ -126,13 +117,13 @@ void BM_RandomFrameInProcess(benchmark::State& state)
     for (auto _ : state) {
         for (const std::int64_t t : SpreadFrames(kLongFrames, 10)) {
             Host().FrameCache().Reset();
-            Clock::time_point start = Clock::now();
+            BenchClock::time_point start = BenchClock::now();
             if (!clip.Frame(t))
                 state.SkipWithError("a frame did not come");
-            plugin.push_back(Seconds(start));
-            start = Clock::now();
+            plugin.push_back(SecondsSince(start));
+            start = BenchClock::now();
             libav.DecodeTo(t);
-            seek.push_back(Seconds(start));
+            seek.push_back(SecondsSince(start));
         }
     }
     state.counters["plugin_ms"] = Median(plugin) * 1000;
@@ -158,10 +149,10 @@ void BM_StepBackwardsAgainstForwards(benchmark::State& state)
         for (const bool reverse : {false, true}) {
             Host().FrameCache().Reset();
             Clip clip(file);
-            const Clock::time_point start = Clock::now();
+            const BenchClock::time_point start = BenchClock::now();
             for (std::int64_t i = 0; i < kCount; ++i)
                 clip.Frame(reverse ? kFirst + kCount - 1 - i : kFirst + i);
-            (reverse ? backwards : forwards) += Seconds(start);
+            (reverse ? backwards : forwards) += SecondsSince(start);
         }
     }
     state.counters["forwards_fps"] = kCount * state.iterations() / forwards;
@@ -216,28 +207,28 @@ void Sequential(benchmark::State& state, const fs::path& file, std::int64_t fram
             profiler.SetProfilingVolume(6);
             const std::uint64_t before = GOPDecodes();
             const std::uint64_t picturesBefore = Quenza::StreamDecoder::PicturesDecoded();
-            Clock::time_point start = Clock::now();
+            BenchClock::time_point start = BenchClock::now();
             for (std::int64_t i = 0; i < frames; ++i) {
                 clip.Frame(i);
                 if (i == 0)
-                    firstFrameBest = std::min(firstFrameBest, Seconds(start));
+                    firstFrameBest = std::min(firstFrameBest, SecondsSince(start));
             }
-            pluginBest = std::min(pluginBest, Seconds(start));
+            pluginBest = std::min(pluginBest, SecondsSince(start));
             decodes = GOPDecodes() - before;
             streamPictures = Quenza::StreamDecoder::PicturesDecoded() - picturesBefore;
             profiler.SetConditionalProfiling(false);
 
             LibavDecoder libav(file);
             libav.ReadPackets(frames);
-            start = Clock::now();
+            start = BenchClock::now();
             libavPictures = libav.DecodePackets();
-            libavBest = std::min(libavBest, Seconds(start));
+            libavBest = std::min(libavBest, SecondsSince(start));
             // After the whole decode, which is measured as it always was; this
             // one finds more of the packets in the caches, so its figures err
             // on the high side.
-            start = Clock::now();
+            start = BenchClock::now();
             gopShapedPictures = libav.DecodePacketsAsGOPs();
-            gopShapedBest = std::min(gopShapedBest, Seconds(start));
+            gopShapedBest = std::min(gopShapedBest, SecondsSince(start));
         }
     }
     const double pluginFPS = frames / pluginBest;
@@ -312,10 +303,10 @@ void BM_DVPassThrough(benchmark::State& state)
             double best = 1e30;
             for (int pass = 0; pass < 3; ++pass) {
                 Host().FrameCache().Reset();
-                const Clock::time_point start = Clock::now();
+                const BenchClock::time_point start = BenchClock::now();
                 for (std::int64_t i = 0; i < frames; ++i)
                     clip.Frame(i);
-                best = std::min(best, Seconds(start));
+                best = std::min(best, SecondsSince(start));
             }
             // 25 frames are one second of the PAL files and 0.83 s of the NTSC one,
             // so the figure never overstates.
@@ -365,12 +356,12 @@ void BM_StartUp(benchmark::State& state)
     std::vector<double> ffprobe;
     for (auto _ : state) {
         for (int i = 0; i < 20; ++i) {
-            Clock::time_point start = Clock::now();
+            BenchClock::time_point start = BenchClock::now();
             Run(tool);
-            plugin.push_back(Seconds(start));
-            start = Clock::now();
+            plugin.push_back(SecondsSince(start));
+            start = BenchClock::now();
             Run("ffprobe -v error -show_streams " + file);
-            ffprobe.push_back(Seconds(start));
+            ffprobe.push_back(SecondsSince(start));
         }
     }
     state.counters["plugin_ms"] = Median(plugin) * 1000;

@@ -19,6 +19,7 @@ extern "C" {
 
 #include "BenchClip.h"
 #include "BenchHost.h"
+#include "BenchTiming.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/FrameRecords.h"
 #include "hostsdk/Records.h"
@@ -31,11 +32,6 @@ extern "C" {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-
 
 void Sequential(benchmark::State& state, const char* name, std::int64_t frames)
 {
@@ -53,16 +49,16 @@ void Sequential(benchmark::State& state, const char* name, std::int64_t frames)
                 state.SkipWithError("the file did not open");
                 return;
             }
-            Clock::time_point start = Clock::now();
+            BenchClock::time_point start = BenchClock::now();
             for (std::int64_t i = 0; i < frames; ++i)
                 if (!clip.Frame(i)) {
                     state.SkipWithError("a frame did not come");
                     return;
                 }
-            pluginBest = std::min(pluginBest, Seconds(start));
-            start = Clock::now();
+            pluginBest = std::min(pluginBest, SecondsSince(start));
+            start = BenchClock::now();
             pictures = libav.DecodePackets();
-            libavBest = std::min(libavBest, Seconds(start));
+            libavBest = std::min(libavBest, SecondsSince(start));
         }
     }
     const double pluginFPS = frames / pluginBest;

@@ -7,11 +7,7 @@
 // file's pages stay in the page cache.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -23,10 +19,9 @@
 #include "testhost/LegacySuiteHost.h"
 #include "LongGopInfoFile.h"
 #include "BenchHost.h"
+#include "ToolPeakMemory.h"
 #include "testhost/TestHost.h"
 #include "hostsdk/ResultCodes.h"
-
-extern char** environ;
 
 namespace {
 
@@ -143,44 +138,14 @@ BENCHMARK(BM_InfoOfAvcOrDnxFile)->DenseRange(0, std::size(kAvcAndDnxFiles) - 1)-
 // parent's pages too).
 void BM_HostToolPeakMemoryOnThreeHourFile(benchmark::State& state)
 {
-    const std::string launcher = std::string(VEXILO_BIN_DIR) + "/vexilo-peak-memory";
-    const std::string tool = std::string(VEXILO_BIN_DIR) + "/vexilo-host";
     const std::string file = LongGopInfoFile::Instance().Path().string();
     double peakMB = 0;
     for (auto _ : state) {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) {
-            state.SkipWithError("cannot make a pipe");
-            return;
-        }
-        const char* arguments[] = {launcher.c_str(), tool.c_str(), "info", "--json", file.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-        pid_t child = 0;
-        const int spawned =
-            posix_spawn(&child, launcher.c_str(), &actions, nullptr, const_cast<char**>(arguments), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeEnds[1]);
-        if (spawned != 0) {
-            close(pipeEnds[0]);
-            state.SkipWithError("cannot start the launcher");
-            return;
-        }
-        std::string report;
-        char buffer[256];
-        for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-            report.append(buffer, static_cast<std::size_t>(n));
-        close(pipeEnds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        const std::size_t at = report.rfind("peak_kib ");
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos) {
+        peakMB = HostToolPeakMegabytes({"info", "--json", file});
+        if (peakMB < 0) {
             state.SkipWithError("vexilo-host info failed");
             return;
         }
-        peakMB = std::stod(report.substr(at + 9)) / 1024.0;
     }
     state.counters["peak_MB"] = peakMB;
 }

@@ -19,7 +19,6 @@ VexiloHost::TestHost& Host() { return BenchHost(); }
 }  // namespace
 
 BenchClip::BenchClip(const std::filesystem::path& file) : mPath(std::filesystem::absolute(file).u16string())
-
 {
     VexiloHost::OpenRequest open(mPath);
     if (Host().Call(hostsdk::kSelectorOpenFile, open.Result().Argument(), open.Record().Argument()) != 0)
@@ -37,7 +36,6 @@ BenchClip::BenchClip(const std::filesystem::path& file) : mPath(std::filesystem:
     mTicks = numerator ? 254016000000LL * denominator / numerator : 0;
 }
 
-
 BenchClip::~BenchClip()
 {
     if (!mImporter)
@@ -45,7 +43,6 @@ BenchClip::~BenchClip()
     Host().Call(hostsdk::kSelectorQuietFile, 0, hostsdk::AsArgument(mImporter));
     Host().Call(hostsdk::kSelectorCloseFile, 0, hostsdk::AsArgument(mImporter));
 }
-
 
 bool BenchClip::Frame(std::int64_t frame)
 {
@@ -63,7 +60,6 @@ bool BenchClip::Frame(std::int64_t frame)
         VexiloHost::VrastSuiteHost::Table()->dispose(buffer);
     return answer == 0 && buffer;
 }
-
 
 BenchLibavDecoder::BenchLibavDecoder(const std::filesystem::path& file)
 {
@@ -85,7 +81,6 @@ BenchLibavDecoder::BenchLibavDecoder(const std::filesystem::path& file)
     mReady = true;
 }
 
-
 BenchLibavDecoder::~BenchLibavDecoder()
 {
     for (AVPacket*& packet : mPackets)
@@ -96,7 +91,6 @@ BenchLibavDecoder::~BenchLibavDecoder()
     avformat_close_input(&mFormat);
 }
 
-
 void BenchLibavDecoder::ReadPackets(std::int64_t count)
 {
     while (static_cast<std::int64_t>(mPackets.size()) < count + 4 && av_read_frame(mFormat, mPacket) >= 0) {
@@ -105,7 +99,6 @@ void BenchLibavDecoder::ReadPackets(std::int64_t count)
         av_packet_unref(mPacket);
     }
 }
-
 
 std::int64_t BenchLibavDecoder::DecodePackets()
 {
@@ -117,7 +110,6 @@ std::int64_t BenchLibavDecoder::DecodePackets()
                 ++decoded;
     return decoded;
 }
-
 
 std::int64_t BenchLibavDecoder::DecodePacketsAsGOPs()
 {
@@ -152,7 +144,6 @@ std::int64_t BenchLibavDecoder::DecodePacketsAsGOPs()
     return decoded;
 }
 
-
 std::int64_t BenchLibavDecoder::Decode(std::int64_t count, std::int64_t untilPts)
 {
     std::int64_t decoded = 0;
@@ -170,7 +161,6 @@ std::int64_t BenchLibavDecoder::Decode(std::int64_t count, std::int64_t untilPts
     }
     return decoded;
 }
-
 
 bool BenchLibavDecoder::DecodeTo(std::int64_t frame)
 {

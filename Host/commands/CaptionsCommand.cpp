@@ -37,25 +37,6 @@ std::string Hex(const std::vector<std::uint8_t>& bytes)
     return text;
 }
 
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out + "\"";
-}
-
 // Opens the file and describes it, which gives the plug-in the duration it
 // scans; 0, or the exit code of the failure it reported.
 int OpenAndDescribe(TestHost& host, const std::string& file, OpenRun& open)

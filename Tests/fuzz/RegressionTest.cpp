@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "ANCFuzzBody.h"
@@ -16,15 +14,10 @@
 #include "fixtures/CaptionFixtures.h"
 #include "fixtures/FixtureLayout.h"
 #include "hostsdk/ResultCodes.h"
+#include "support/Files.h"
 #include "support/TestMedia.h"
 
 namespace {
-
-std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Both targets over one input.
 std::int32_t ReadThroughBoth(const std::vector<std::uint8_t>& bytes, std::size_t size)
@@ -44,7 +37,7 @@ TEST(FuzzRegressions, EverySavedInputReadsCleanly)
     for (const auto& entry : std::filesystem::directory_iterator(FUZZ_REGRESSION_DIR)) {
         if (!entry.is_regular_file() || entry.path().filename() == "README")
             continue;
-        const auto bytes = ReadAll(entry.path());
+        const auto bytes = VexiloTest::ReadFileBytes(entry.path());
         SCOPED_TRACE(entry.path().filename().string());
         ReadThroughBoth(bytes, bytes.size());
         ++count;
@@ -55,7 +48,7 @@ TEST(FuzzRegressions, EverySavedInputReadsCleanly)
 TEST(FuzzRegressions, DamagedRealFileReadsCleanly)
 {
     VEXILO_NEEDS_MEDIA();
-    const auto original = ReadAll(VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
+    const auto original = VexiloTest::ReadFileBytes(VexiloTest::MediaPath("mpeg2/mpeg2_420_longgop_320x240.mxf"));
     ASSERT_FALSE(original.empty());
     // The intact file is described, so the damaged ones reach the same path.
     EXPECT_EQ(ReadThroughBoth(original, original.size()), hostsdk::kResultSuccess);
@@ -81,7 +74,7 @@ TEST(FuzzRegressions, H264SeedsReadCleanly)
         if (!entry.is_regular_file() || entry.path().filename() == "README")
             continue;
         SCOPED_TRACE(entry.path().filename().string());
-        const auto bytes = ReadAll(entry.path());
+        const auto bytes = VexiloTest::ReadFileBytes(entry.path());
         for (std::size_t cut = 0; cut <= bytes.size(); ++cut)
             H264Fuzz::ReadOneInput(bytes.data(), cut);
         for (std::size_t at = 0; at < std::min<std::size_t>(bytes.size(), 128); ++at) {

@@ -28,12 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 // What every lookup of a table answers, position by position, so that a table
 // read from a cache can be compared with one gathered from the file.
 struct TableAnswers {
@@ -149,7 +143,7 @@ TEST_F(IndexCacheTest, NextOpenerReadsTheIndexFromTheCacheAndAnswersAlike)
     EXPECT_EQ(name.substr(0, 36), VexiloHost::MediaAcceleratorSuiteHost::Instance().IdentityOf(mMedia.u16string()));
 
     // The summary, NUL bytes up to 384, and the first segment's key right there.
-    const std::vector<std::uint8_t> bytes = ReadAll(files[0]);
+    const std::vector<std::uint8_t> bytes = VexiloTest::ReadFileBytes(files[0]);
     ASSERT_GT(bytes.size(), Vexilo::kIndexCacheSummaryBytes);
     const auto nul = std::find(bytes.begin(), bytes.end(), 0);
     ASSERT_LT(nul - bytes.begin(), 384);
@@ -212,7 +206,8 @@ std::vector<std::uint8_t> LongerFilesCache(const fs::path& dir)
     OpenTable(longer);
     VexiloHost::MediaAcceleratorSuiteHost::Instance().SetCacheFolder((dir / "cache").u16string());
     const fs::path written = fs::directory_iterator(dir / "other")->path();
-    return WithSummary(ReadAll(written), "{\"mVersion\":4,\"mDuration\":40,\"mIndexTableTotalEntryCount\":40}");
+    return WithSummary(VexiloTest::ReadFileBytes(written),
+                       "{\"mVersion\":4,\"mDuration\":40,\"mIndexTableTotalEntryCount\":40}");
 }
 
 const DamageCase kDamage[] = {
@@ -273,7 +268,7 @@ TEST_P(IndexCacheDamageTest, IsIgnoredAndTheIndexGatheredFromTheFile)
     fs::remove(cache);
     ASSERT_TRUE(CacheFiles().empty());
     Open();
-    const std::vector<std::uint8_t> written = ReadAll(cache);
+    const std::vector<std::uint8_t> written = VexiloTest::ReadFileBytes(cache);
 
     const std::vector<std::uint8_t> damaged = GetParam().make(written, mDir.path());
     VexiloTest::WriteFileBytes(cache, damaged);
@@ -282,7 +277,7 @@ TEST_P(IndexCacheDamageTest, IsIgnoredAndTheIndexGatheredFromTheFile)
     EXPECT_EQ(AnswersOf(*opened, mMedia, 0), expected);
     if (GetParam().deleted) {
         // Deleted when met; the table then writes a good one.
-        EXPECT_NE(ReadAll(cache), damaged);
+        EXPECT_NE(VexiloTest::ReadFileBytes(cache), damaged);
     }
     // The next opener finds a good cache again only where the damaged one was
     // replaced; a damaged one left in place stays unused.

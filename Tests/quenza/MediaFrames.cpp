@@ -17,6 +17,7 @@ extern "C" {
 #include "MXF/SDK/Metadata/Structural/Preface.h"
 #include "MXF/SDK/Metadata/Structural/Tracks.h"
 #include "hostsdk/PixelFormats.h"
+#include "support/Reference.h"
 #include "support/TestMedia.h"
 
 namespace QuenzaTest {
@@ -86,11 +87,7 @@ std::vector<std::vector<std::uint8_t>> ReadPictureFrames(const std::string& rela
     return frames;
 }
 
-nlohmann::json ReferenceFor(const std::string& relative)
-{
-    std::ifstream in(VexiloTest::MediaPath(relative + ".json"));
-    return nlohmann::json::parse(in);
-}
+nlohmann::json ReferenceFor(const std::string& relative) { return VexiloTest::LoadReference(relative); }
 
 std::vector<std::string> ReferenceMD5s(const std::string& relative, const std::string& list)
 {

@@ -34,14 +34,12 @@ std::uint8_t* Store(std::uint8_t* at, std::uint32_t value, std::size_t bytes)
 
 // The host's floats of integer samples are the integers scaled by a power of
 // two, so scaling back is exact; what lies outside the range is clamped.
-std::int32_t As16(float sample)
+std::int16_t To16(float sample)
 {
-    const float scaled = sample * k16BitScale;
-    if (!(scaled > -32768.0f))
-        return -32768;
-    if (scaled > 32767.0f)
-        return 32767;
-    return static_cast<std::int32_t>(scaled);
+    float scaled = sample * k16BitScale;
+    scaled = !(scaled > -32768.0f) ? -32768.0f : scaled;  // a NaN too
+    scaled = scaled > 32767.0f ? 32767.0f : scaled;
+    return static_cast<std::int16_t>(scaled);
 }
 
 std::int32_t AsUpper24(float sample)
@@ -82,7 +80,7 @@ void AppendReferenceBytes(const std::vector<const float*>& channels, std::uint32
             const float sample = channel[i];
             std::uint32_t bits;
             if (width == SampleWidth::k16Bits)
-                bits = static_cast<std::uint32_t>(As16(sample));
+                bits = static_cast<std::uint32_t>(To16(sample));
             else if (width == SampleWidth::k24Bits)
                 bits = static_cast<std::uint32_t>(AsUpper24(sample));
             else
@@ -123,14 +121,6 @@ namespace {
 
 // The WAV bytes of frames of the channels, one channel and one sample width at
 // a time, so that the loops stay simple enough for the compiler to vectorise.
-std::int16_t To16(float sample)
-{
-    float scaled = sample * k16BitScale;
-    scaled = !(scaled > -32768.0f) ? -32768.0f : scaled;  // a NaN too
-    scaled = scaled > 32767.0f ? 32767.0f : scaled;
-    return static_cast<std::int16_t>(scaled);
-}
-
 void Store16(std::uint8_t* at, std::int16_t value)
 {
     at[0] = static_cast<std::uint8_t>(value);

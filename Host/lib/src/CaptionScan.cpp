@@ -34,7 +34,9 @@ std::int32_t CaptionScan::Start()
 std::int32_t CaptionScan::Next(CaptionPacket& packet, std::size_t capacity)
 {
     GuardedRecord record(PacketRecord::kMinSize);
-    GuardedRecord buffer(capacity);
+    if (mBuffer.Size() != capacity)
+        mBuffer = GuardedRecord(capacity);
+    GuardedRecord& buffer = mBuffer;
     record.Write<void*>(PacketRecord::kImporter, mImporter);
     record.Write<void*>(PacketRecord::kScanner, mScanner);
     record.Write<void*>(PacketRecord::kBuffer, buffer.Data());

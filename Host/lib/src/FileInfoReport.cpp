@@ -40,6 +40,10 @@ std::string TracedText(const std::string& line, std::size_t start)
     return text;
 }
 
+std::string Narrow(const std::u16string& text) { return brellcore::text::UTF16to8(text); }
+
+}  // namespace
+
 std::string JsonString(const std::string& text)
 {
     std::string out = "\"";
@@ -72,10 +76,6 @@ std::string JsonString(const std::string& text)
     }
     return out + "\"";
 }
-
-std::string Narrow(const std::u16string& text) { return brellcore::text::UTF16to8(text); }
-
-}  // namespace
 
 FileInfoReport ReadFileInfoReport(const GuardedRecord& record, std::int32_t answer)
 {

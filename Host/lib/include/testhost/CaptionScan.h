@@ -57,6 +57,8 @@ private:
     std::int64_t mRateNumerator = 0;
     std::int64_t mRateDenominator = 0;
     std::int64_t mDuration = 0;
+    // The packet buffer, kept from one packet to the next while the capacity stays.
+    GuardedRecord mBuffer{0};
 };
 
 }  // namespace VexiloHost

@@ -56,5 +56,7 @@ std::string CodecText(std::uint32_t codecSubtype);
 std::string FormatFileInfoSummary(const FileInfoReport& report);
 // One JSON object whose field names say what they hold.
 std::string FormatFileInfoJson(const FileInfoReport& report);
+// TEXT as a JSON string, quotes included.
+std::string JsonString(const std::string& text);
 
 }  // namespace VexiloHost
