@@ -167,8 +167,13 @@ void MacroblockRowPlacer::JobDone(int pass, int job, bool succeeded)
         std::min<std::uint32_t>(static_cast<std::uint32_t>(band), static_cast<std::uint32_t>(f.height) - first);
     ClearMMXState();
     mWriter.WriteRows(f, *rows.destination, mOptions, first, n);
-    const std::uint32_t end = std::min<std::uint32_t>(first + n, static_cast<std::uint32_t>(rows.placed.size()));
-    for (std::uint32_t r = first; r < end; ++r)
+    // The flags are per destination row: frame row r went to row r - cropTop.
+    const std::uint32_t crop = mOptions.cropTop;
+    if (first + n <= crop)
+        return;
+    const std::uint32_t from = std::max(first, crop) - crop;
+    const std::uint32_t end = std::min<std::uint32_t>(first + n - crop, static_cast<std::uint32_t>(rows.placed.size()));
+    for (std::uint32_t r = from; r < end; ++r)
         rows.placed[r] = 1;
 }
 

@@ -150,22 +150,18 @@ int PackYUV422Vectors(const HostLayout& host, const std::uint8_t* y, const std::
                       int pairs, std::uint8_t* out)
 {
     int i = 0;
-    if (host.layout == Layout::YUYV) {
-        for (; i + 8 <= pairs; i += 8) {
-            const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * i));
-            const __m128i chroma = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + i)),
-                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + i)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi8(luma, chroma));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi8(luma, chroma));
-        }
-    } else if (host.layout == Layout::UYVY) {
-        for (; i + 8 <= pairs; i += 8) {
-            const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * i));
-            const __m128i chroma = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + i)),
-                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + i)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi8(chroma, luma));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi8(chroma, luma));
-        }
+    if (host.layout != Layout::YUYV && host.layout != Layout::UYVY)
+        return i;
+    // YUYV leads each pair with luma, UYVY with chroma.
+    const bool lumaFirst = host.layout == Layout::YUYV;
+    for (; i + 8 <= pairs; i += 8) {
+        const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * i));
+        const __m128i chroma = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + i)),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + i)));
+        const __m128i first = lumaFirst ? luma : chroma;
+        const __m128i second = lumaFirst ? chroma : luma;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi8(first, second));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi8(first, second));
     }
     return i;
 }

@@ -138,8 +138,10 @@ bool ClipWrappedElementReader::holdsSeveralEditUnits(Reader& reader, const Essen
     // Elements of an SDTI-CP content package (item types 05, 06, 07: D-10) are one
     // edit unit each by their mapping; their sound (SMPTE 331M, eight 32-bit
     // subframes a sample) is not laid out as the sound descriptor's block align says.
-    const std::uint8_t item = probe.mClip->key()[12];
-    if (item == 0x05 || item == 0x06 || item == 0x07)
+    const std::uint8_t item = GenericContainer::readElementKey(probe.mClip->key()).itemType;
+    if (item == GenericContainer::ItemType::kContentPackagePicture ||
+        item == GenericContainer::ItemType::kContentPackageSound ||
+        item == GenericContainer::ItemType::kContentPackageData)
         return false;
     // Under the index, edit unit 1's offset must be known relative to edit unit 0;
     // without one, only sound says how long an edit unit is.

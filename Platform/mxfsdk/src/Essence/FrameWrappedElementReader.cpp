@@ -178,7 +178,11 @@ bool FrameWrappedElementReader::elementStreamOffset(std::uint64_t editUnit, std:
             return false;
         sliceStart = segment.sliceOffset(static_cast<std::size_t>(k), entry.slice - 1u);
     }
-    streamOffset = where.streamOffset + sliceStart + entry.elementDelta;
+    // Offsets from the index: a sum past the 64-bit range points nowhere.
+    const std::uint64_t within = sliceStart + entry.elementDelta;
+    if (within > UINT64_MAX - where.streamOffset)
+        return false;
+    streamOffset = where.streamOffset + within;
     return true;
 }
 
