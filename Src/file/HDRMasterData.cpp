@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "brellcore/text/UTF16StringStream.h"
 #include "cards/xml/XmlDom.h"
 
 namespace Vexilo {
@@ -20,16 +19,8 @@ constexpr std::u16string_view kGreen = u"Green";
 constexpr std::u16string_view kWhitePoint = u"WhitePoint";
 constexpr std::u16string_view kEncoding = u"Encoding";
 
-// A text that does not begin with a number is 0.
-float TextToFloat(std::u16string_view text)
-{
-    float value = 0;
-    brellcore::text::UTF16IStringStream stream{std::u16string(text)};
-    stream >> value;
-    return stream.Fail() ? 0.0f : value;
-}
-
-// "x,y" split at the first comma; a text without a comma leaves the pair alone.
+// "x,y" split at the first comma, each half a number (0 when it does not begin
+// with one); a text without a comma leaves the pair alone.
 void ReadPair(const XmlDom::Node* node, std::u16string_view name, float pair[2])
 {
     std::u16string text;
@@ -37,8 +28,8 @@ void ReadPair(const XmlDom::Node* node, std::u16string_view name, float pair[2])
     const std::size_t comma = text.find(u',');
     if (comma == std::u16string::npos)
         return;
-    pair[0] = TextToFloat(std::u16string_view(text).substr(0, comma));
-    pair[1] = TextToFloat(std::u16string_view(text).substr(comma + 1));
+    pair[0] = XmlDom::ParseFloat(std::u16string_view(text).substr(0, comma));
+    pair[1] = XmlDom::ParseFloat(std::u16string_view(text).substr(comma + 1));
 }
 
 }  // namespace

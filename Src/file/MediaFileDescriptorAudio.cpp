@@ -470,13 +470,15 @@ std::uint32_t MediaFileDescriptor::ReadMultiChannelALawAudio(MXFIO::ElementReade
             return 0;
         const std::uint64_t wanted = static_cast<std::uint64_t>(count) * channels;
         std::uint64_t decoded = 0;
+        // Decoded samples of one element, kept for the next.
+        std::vector<std::int16_t> linear;
         while (decoded < wanted && record.packet) {
             if (IsEssencePacket(record) && !record.packet->value().endOfStream()) {
                 MXF::SDK::KLV::Value& value = record.packet->value();
                 const std::uint64_t take = std::min(wanted - decoded, value.remaining());
                 mAudioCodedScratch.resize(static_cast<std::size_t>(take));
                 const std::uint64_t got = value.read(mAudioCodedScratch.data(), take);
-                std::vector<std::int16_t> linear(static_cast<std::size_t>(got));
+                linear.resize(static_cast<std::size_t>(got));
                 ZDR_DecodeALawTo16Bit(mAudioCodedScratch.data(), linear.data(), static_cast<std::uint32_t>(got));
                 std::memcpy(out + decoded * 2, linear.data(), static_cast<std::size_t>(got) * 2);
                 decoded += got;

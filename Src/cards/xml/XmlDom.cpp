@@ -164,8 +164,6 @@ Number ParseNumber(std::u16string_view text)
     return stream ? value : 0;
 }
 
-float ParseFloat(std::u16string_view text) { return ParseNumber<float>(text); }
-
 const XMLCh* ElementValue(const DOMNode* node, std::u16string_view name)
 {
     const Element* element = FindElement(node, name);
@@ -361,7 +359,8 @@ void CopyElementText(const Node* node, std::u16string_view name, char16_t* buffe
 {
     if (!buffer || capacity == 0)
         return;
-    const std::u16string_view text = ElementValue(node, name) ? ElementValue(node, name) : u"";
+    const XMLCh* value = ElementValue(node, name);
+    const std::u16string_view text = value ? value : u"";
     const std::size_t count = text.size() < capacity ? text.size() : capacity - 1;
     text.copy(buffer, count);
     buffer[count] = 0;
@@ -370,6 +369,7 @@ void CopyElementText(const Node* node, std::u16string_view name, char16_t* buffe
 std::uint32_t ParseUInt32(std::u16string_view text) { return ParseNumber<std::uint32_t>(text); }
 std::int32_t ParseInt32(std::u16string_view text) { return ParseNumber<std::int32_t>(text); }
 std::int64_t ParseInt64(std::u16string_view text) { return ParseNumber<std::int64_t>(text); }
+float ParseFloat(std::u16string_view text) { return ParseNumber<float>(text); }
 bool ParseBool(std::u16string_view text) { return text == u"true"; }
 
 void GetInt(const Node* node, std::u16string_view name, std::int32_t& value)

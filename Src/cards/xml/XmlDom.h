@@ -83,6 +83,7 @@ void GetFlag(const Node* node, std::u16string_view name, bool& value);
 std::uint32_t ParseUInt32(std::u16string_view text);
 std::int32_t ParseInt32(std::u16string_view text);
 std::int64_t ParseInt64(std::u16string_view text);
+float ParseFloat(std::u16string_view text);
 bool ParseBool(std::u16string_view text);
 
 // Attribute readers; the out values are set only when the attribute exists.

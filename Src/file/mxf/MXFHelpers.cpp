@@ -89,7 +89,7 @@ void LoadPrivateCameraSet(MXF::SDK::Metadata::PartitionMetadata& metadata, MXF::
         return;
     }
     // The same KLV, allowed to hold its whole value; the source is put back
-    // where the walk expects it, at the end of the packet.
+    // where the walk's own packet left it, at the start of its value.
     std::unique_ptr<MXF::SDK::KLV::Packet> whole = klv.readKLVAt(packet.keyAbsoluteOffset(), kPrivateCameraSetMemoryLimit);
     if (whole)
         metadata.load(*whole);
