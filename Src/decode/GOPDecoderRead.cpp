@@ -190,6 +190,9 @@ std::uint32_t GOPDecoder::ReadGOPLocked(std::int64_t frame, bool skipLeadingBFra
     }
 
     std::vector<std::int64_t> frames;
+    // One GOP's walk over its elements sees the file at the size it had when the
+    // walk began, rather than asking the system for the size at every element.
+    const MXFUtils::HeldSizeScope heldSize(mMediaFile->GetDataSource().get());
     const std::uint32_t result = ReadUnits(*reader, frame, displayStart, skipLeadingBFrames, frames);
     if (result == kGOPDone)
         PromiseFrames(frames);

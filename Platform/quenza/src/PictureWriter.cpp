@@ -339,6 +339,32 @@ static void WriteSameRows(const AVFrame& frame, const SourceInfo& s, const HostL
     }
 }
 
+// Copies rows of a plane into a host frame. Host frames go to the host's cache
+// and are read again only when shown or exported, long after the next
+// pictures were decoded: stores that bypass the processor's caches leave the
+// codec's reference pictures there and save reading each destination line
+// before it is written.
+static void CopyRowsToHost(std::uint8_t* out, std::ptrdiff_t outStride, const std::uint8_t* in,
+                           std::ptrdiff_t inStride, std::size_t rowBytes, std::uint32_t rows)
+{
+#ifdef __SSE2__
+    constexpr std::size_t kStreamFrom = 16384;
+    if (rowBytes * rows >= kStreamFrom && (reinterpret_cast<std::uintptr_t>(out) & 15) == 0 && (outStride & 15) == 0) {
+        const std::size_t vectors = rowBytes / 16;
+        for (std::uint32_t r = 0; r < rows; ++r, in += inStride, out += outStride) {
+            for (std::size_t v = 0; v < vectors; ++v)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(out) + v,
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + v));
+            std::memcpy(out + vectors * 16, in + vectors * 16, rowBytes - vectors * 16);
+        }
+        _mm_sfence();
+        return;
+    }
+#endif
+    for (std::uint32_t r = 0; r < rows; ++r, in += inStride, out += outStride)
+        std::memcpy(out, in, rowBytes);
+}
+
 // Copies the samples of a frame whose sampling and depth the host format keeps.
 static void WriteSame(const AVFrame& frame, const SourceInfo& s, const HostLayout& host, const PictureBuffer& dst,
                       std::uint32_t cropTop, const int slotOfComponent[4], bool fullRange,
@@ -358,26 +384,17 @@ static void WriteSame(const AVFrame& frame, const SourceInfo& s, const HostLayou
             const std::uint32_t copy = std::min(n, avail);
             const AVComponentDescriptor& c = s.desc->comp[p];
             rows.resize(static_cast<std::size_t>(pw));
-            // Rows of one length on both sides: one copy for the plane (the
-            // bytes between rows are padding on both sides).
-            const bool plain = c.step == 1 && c.shift == 0 && c.offset == 0;
-            if (plain && copy > 0 && frame.linesize[c.plane] == dst.rowBytes[p] && dst.rowBytes[p] >= pw) {
-                const std::size_t bytes = static_cast<std::size_t>(copy - 1) * static_cast<std::size_t>(dst.rowBytes[p]) +
-                                          static_cast<std::size_t>(pw);
-                std::memcpy(dst.planes[p],
-                            frame.data[c.plane] + static_cast<std::ptrdiff_t>(top) * frame.linesize[c.plane], bytes);
+            if (c.step == 1 && c.shift == 0 && c.offset == 0) {
+                CopyRowsToHost(dst.planes[p], dst.rowBytes[p],
+                               frame.data[c.plane] + static_cast<std::ptrdiff_t>(top) * frame.linesize[c.plane],
+                               frame.linesize[c.plane], static_cast<std::size_t>(pw), copy);
                 continue;
             }
             for (std::uint32_t r = 0; r < copy; ++r) {
                 std::uint8_t* out = dst.planes[p] + static_cast<std::ptrdiff_t>(r) * dst.rowBytes[p];
-                if (c.step == 1 && c.shift == 0 && c.offset == 0) {
-                    std::memcpy(out, frame.data[c.plane] + static_cast<std::ptrdiff_t>(top + r) * frame.linesize[c.plane],
-                                static_cast<std::size_t>(pw));
-                } else {
-                    ReadComponentRow(frame, s, p, static_cast<int>(top + r), pw, rows.data());
-                    for (int x = 0; x < pw; ++x)
-                        out[x] = static_cast<std::uint8_t>(rows[x]);
-                }
+                ReadComponentRow(frame, s, p, static_cast<int>(top + r), pw, rows.data());
+                for (int x = 0; x < pw; ++x)
+                    out[x] = static_cast<std::uint8_t>(rows[x]);
             }
         }
         FillBlack(host, dst, count, black, rows);
