@@ -519,7 +519,7 @@ std::int32_t PictureWriter::Convert(const AVFrame& frame, const PictureBuffer& d
     const bool full = options.fullRange || frame.color_range == AVCOL_RANGE_JPEG;
 
     // 8-bit 4:2:0 into "v211", every row kept: converted here, in one pass,
-    // to the samples swscale gives (either range; the matrix plays no part).
+    // to the samples swscale gives (either range; the colour matrix does not enter into it).
     const AVPixelFormat format = static_cast<AVPixelFormat>(frame.format);
     if (host.layout == Layout::V211 && (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) && sameWidth &&
         th == srcRows && frame.data[0] && frame.data[1] && frame.data[2]) {
