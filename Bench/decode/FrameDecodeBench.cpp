@@ -196,6 +196,10 @@ void Sequential(benchmark::State& state, const fs::path& file, std::int64_t fram
         for (int pass = 0; pass < 3; ++pass) {
             Host().FrameCache().Reset();
             Clip clip(file);
+            if (!clip.Ready()) {
+                state.SkipWithError("the file did not open");
+                return;
+            }
             // The codec is opened before the clock starts, as libavcodec's is
             // below: one frame asked and the frame cache emptied again, so the
             // pass decodes every frame.
@@ -219,6 +223,10 @@ void Sequential(benchmark::State& state, const fs::path& file, std::int64_t fram
             profiler.SetConditionalProfiling(false);
 
             LibavDecoder libav(file);
+            if (!libav.Ready()) {
+                state.SkipWithError("libavformat could not open the file");
+                return;
+            }
             libav.ReadPackets(frames);
             start = BenchClock::now();
             libavPictures = libav.DecodePackets();

@@ -12,6 +12,7 @@
 #include "file/MediaFileDescriptor.h"
 #include "host/services/ExceptionTrace.h"
 #include "host/services/TraceLine.h"
+#include "index/AVCPictureHeaders.h"
 #include "index/IndexTable.h"
 
 namespace Vexilo {
@@ -46,6 +47,17 @@ void TraceUnit(const MXF::SDK::MXFIO::ElementRecord& unit, std::uint32_t fromSta
                                   << ", preEditUnits: " << unit.preEditUnits
                                   << ", postEditUnits: " << unit.postEditUnits << ", closed GOP: " << unit.closedGOP
                                   << TraceEnd;
+}
+
+// Whether the last of the read's units is a key frame whose picture is an H.264
+// IDR picture.
+bool EndsWithIDR(const std::uint8_t* buffer, const std::vector<AVCCodedUnit>& units)
+{
+    if (units.empty() || !units.back().mKeyFrame || units.back().mEnd <= units.back().mBegin)
+        return false;
+    AVCPictureHeaders headers;
+    return ParseAVCPictureHeaders(buffer + units.back().mBegin, units.back().mEnd - units.back().mBegin, headers) &&
+           headers.idr;
 }
 
 }  // namespace
@@ -208,6 +220,7 @@ std::uint32_t GOPDecoder::ReadUnits(MXF::SDK::MXFIO::ElementReader& reader, std:
     const std::int64_t startOffset = mEssenceDescriptor->mStartOffset;
     const bool legacyMatrox = mEssenceDescriptor->mLegacyMatrox;
     const bool mpeg2 = mEssenceDescriptor->mCodecTag == CodecTag("mpg2");
+    const bool avc = mEssenceDescriptor->mCodecTag == CodecTag("avc ");
     std::uint8_t* const buffer = mCompressedBuffer->Buffer();
     ReadCounters c;
 
@@ -299,8 +312,9 @@ std::uint32_t GOPDecoder::ReadUnits(MXF::SDK::MXFIO::ElementReader& reader, std:
 
         if (appended && c.secondKeyFrameSeen && (isPFrame || c.keyFrames >= 3)) {
             const std::int32_t count = mFramesToProcess.load();
+            const bool intraRun = mGOPLength == 1 && isKeyFrame && (c.previousFlags & kKeyFrameFlags) == kKeyFrameFlags;
             bool stop;
-            if (mGOPLength == 1 && isKeyFrame && (c.previousFlags & kKeyFrameFlags) == kKeyFrameFlags)
+            if (intraRun)
                 stop = count >= kLongestIntraRead;
             else
                 stop = std::find(frames.begin(), frames.end(), frame) != frames.end() ||
@@ -312,6 +326,14 @@ std::uint32_t GOPDecoder::ReadUnits(MXF::SDK::MXFIO::ElementReader& reader, std:
                 mFramesToProcess.fetch_sub(1);
                 frames.pop_back();
                 c.appended.pop_back();
+                // An H.264 IDR picture that ends a long-GOP read is not promised
+                // either: no picture before it refers to it or is shown after it,
+                // and the next GOP's read, which begins with it, decodes it anyway.
+                if (!intraRun && avc && frames.size() > 1 && frames.back() != frame && EndsWithIDR(buffer, c.appended)) {
+                    mFramesToProcess.fetch_sub(1);
+                    frames.pop_back();
+                    c.appended.pop_back();
+                }
                 OrderFramesFromStream(c, frames);
                 return kGOPDone;
             }

@@ -346,6 +346,48 @@ TEST_F(DecoderCoreTest, CancelKeepsAGOPSomeoneWaitsFor)
     EXPECT_TRUE(sEvents.empty());
 }
 
+// A long-GOP H.264 read (IDR pictures every 12 frames) reads on to the next
+// GOP's IDR picture and the picture after it but promises neither: pictures
+// before an IDR picture are shown before it and refer to nothing from it on, so
+// the GOP's own frames come out of it alone, and the next GOP's read, which
+// begins with that IDR picture, decodes it once.
+TEST_F(DecoderCoreTest, AVCReadLeavesTheClosingIDRPictureToTheNextGOP)
+{
+    Describe("avc/h264_high_longgop_320x240.mxf");
+    const Vexilo::MediaFileDescriptorPtr file = mImporter->GetContainer()->GetPrimaryDescriptor();
+    const std::shared_ptr<Vexilo::EssenceDescriptor> essence = mImporter->GetContainer()->GetEssenceDescriptor();
+    const std::uint32_t size[2] = {320, 240};
+    const auto promisedBy = [](const Vexilo::GOPDecoder& decoder) {
+        std::vector<std::int64_t> frames = decoder.FramesInGOP();
+        std::sort(frames.begin(), frames.end());
+        return frames;
+    };
+    const auto run = [](std::int64_t first, std::int64_t count) {
+        std::vector<std::int64_t> frames(static_cast<std::size_t>(count));
+        for (std::int64_t i = 0; i < count; ++i)
+            frames[static_cast<std::size_t>(i)] = first + i;
+        return frames;
+    };
+
+    Vexilo::GOPDecoder first(essence, kImporterID, file, size, false);
+    ASSERT_EQ(first.ReadGOP(3, true), Vexilo::kGOPDone);
+    EXPECT_EQ(promisedBy(first), run(0, 12));
+    EXPECT_EQ(first.DecodeGOP(), Vexilo::kGOPDone);
+    for (std::int64_t frame = 0; frame < 12; ++frame)
+        EXPECT_TRUE(Cache().HoldsFrame(kImporterID, frame)) << frame;
+    EXPECT_FALSE(Cache().HoldsFrame(kImporterID, 12));
+
+    Vexilo::GOPDecoder next(essence, kImporterID, file, size, false);
+    ASSERT_EQ(next.ReadGOP(12, true), Vexilo::kGOPDone);
+    const std::vector<std::int64_t> promised = promisedBy(next);
+    ASSERT_FALSE(promised.empty());
+    EXPECT_EQ(promised.front(), 12);
+    EXPECT_EQ(next.DecodeGOP(), Vexilo::kGOPDone);
+    EXPECT_TRUE(Cache().HoldsFrame(kImporterID, 12));
+    EXPECT_TRUE(file->OutstandingFrameRequests().empty());
+    EXPECT_TRUE(sEvents.empty());
+}
+
 // A read that cannot promise any frame (here: the file has no index table)
 // files an error frame for the requested one, reports it, opens its waiter's
 // gate and leaves nothing outstanding, so a later request is not taken for

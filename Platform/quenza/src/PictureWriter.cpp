@@ -7,6 +7,7 @@
 #endif
 
 #include "HostLayouts.h"
+#include "V211From420.h"
 #include "Quenza/Status.h"
 
 namespace Quenza {
@@ -532,12 +533,31 @@ std::int32_t PictureWriter::Convert(const AVFrame& frame, const PictureBuffer& d
     const int tw = static_cast<int>(dst.width);
     const int th = sameWidth ? std::min(static_cast<int>(dst.height), srcRows) : static_cast<int>(dst.height);
     const AVPixelFormat target = host.direct != AV_PIX_FMT_NONE ? host.direct : IntermediateFormat(host, s.depth);
+    const bool full = options.fullRange || frame.color_range == AVCOL_RANGE_JPEG;
+
+    // 8-bit 4:2:0 into "v211", every row kept: converted here, in one pass,
+    // to the samples swscale gives (either range; the colour matrix does not enter into it).
+    const AVPixelFormat format = static_cast<AVPixelFormat>(frame.format);
+    if (host.layout == Layout::V211 && (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P) && sameWidth &&
+        th == srcRows && frame.data[0] && frame.data[1] && frame.data[2]) {
+        if (const ChromaTaps* taps = TapsFor(srcRows)) {
+            Planes420 picture;
+            for (int p = 0; p < 3; ++p) {
+                picture.data[p] = frame.data[p];
+                picture.stride[p] = frame.linesize[p];
+            }
+            picture.width = frame.width;
+            picture.height = frame.height;
+            WriteV211From420(picture, cropTop, *taps, dst.planes[0], dst.rowBytes[0], BestVectorSet());
+            FillBlack(host, dst, static_cast<std::uint32_t>(th), BlackFor(host, 10, full), mRows);
+            return kStatusOK;
+        }
+    }
 
     mScaler = FF().sws_getCachedContext(mScaler, frame.width, srcRows, static_cast<AVPixelFormat>(frame.format), tw, th,
                                    target, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!mScaler)
         return kStatusUnsupported;
-    const bool full = options.fullRange || frame.color_range == AVCOL_RANGE_JPEG;
     const int matrix = MatrixOf(frame);
     // The range stays the stream's for YUV results; RGB results use the full range.
     const int srcRange = s.rgb ? 1 : (full ? 1 : 0);
@@ -591,6 +611,15 @@ std::int32_t PictureWriter::Convert(const AVFrame& frame, const PictureBuffer& d
     const int slots[4] = {2, 1, 0, 3};
     WriteSame(*mScratch, scratch, host, dst, 0, slots, full, mRows);
     return kStatusOK;
+}
+
+const ChromaTaps* PictureWriter::TapsFor(int rows)
+{
+    if (rows != mTapsTried) {
+        mTapsTried = rows;
+        mTapsMade = MakeChromaTaps(rows, mTaps);
+    }
+    return mTapsMade ? &mTaps : nullptr;
 }
 
 }  // namespace Quenza

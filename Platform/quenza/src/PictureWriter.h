@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ChromaTaps.h"
 #include "FFmpeg.h"
 #include "Quenza/PictureBuffer.h"
 
@@ -24,7 +25,9 @@ struct WriteOptions {
 // the destination's width gives the rows the destination has room for; rows
 // beyond the frame's are black). Otherwise the frame is converted with swscale
 // (bicubic) under the stream's colour matrix and range, scaling when the widths
-// differ. One writer serves one decoder; it keeps its scaler and scratch frames.
+// differ. 8-bit 4:2:0 frames into "v211" at the same size are converted
+// directly, to the same samples as swscale's. One writer serves one decoder;
+// it keeps its scaler, scratch frames and chroma filter.
 class PictureWriter {
 public:
     // Status 0, or kStatusInvalidArgument / kStatusUnsupported / kStatusOutOfMemory.
@@ -48,10 +51,16 @@ public:
 
 private:
     std::int32_t Convert(const AVFrame& frame, const PictureBuffer& destination, const WriteOptions& options);
+    // The chroma filter for a direct conversion of `rows` rows; null when swscale
+    // must do it.
+    const ChromaTaps* TapsFor(int rows);
 
     SwsContext* mScaler = nullptr;  // reused through sws_getCachedContext
     FramePtr mScratch;
     std::vector<std::uint16_t> mRows;
+    ChromaTaps mTaps;
+    int mTapsTried = 0;  // the height mTaps was last made for (0: none)
+    bool mTapsMade = false;
 
 public:
     PictureWriter() = default;
