@@ -155,14 +155,23 @@ int PackYUV422Vectors(const HostLayout& host, const std::uint8_t* y, const std::
         return i;
     // YUYV leads each pair with luma, UYVY with chroma.
     const bool lumaFirst = host.layout == Layout::YUYV;
+    // Rows of a host frame start aligned: they are written with stores that
+    // bypass the caches (the caller fences), as the planar copies are.
+    const bool aligned = (reinterpret_cast<std::uintptr_t>(out) & 15) == 0;
     for (; i + 8 <= pairs; i += 8) {
         const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + 2 * i));
         const __m128i chroma = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + i)),
                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + i)));
         const __m128i first = lumaFirst ? luma : chroma;
         const __m128i second = lumaFirst ? chroma : luma;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi8(first, second));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi8(first, second));
+        __m128i* const at = reinterpret_cast<__m128i*>(out + 4 * i);
+        if (aligned) {
+            _mm_stream_si128(at, _mm_unpacklo_epi8(first, second));
+            _mm_stream_si128(at + 1, _mm_unpackhi_epi8(first, second));
+        } else {
+            _mm_storeu_si128(at, _mm_unpacklo_epi8(first, second));
+            _mm_storeu_si128(at + 1, _mm_unpackhi_epi8(first, second));
+        }
     }
     return i;
 }
@@ -243,6 +252,9 @@ bool PackYUV422Planes(const AVFrame& frame, const SourceInfo& s, const HostLayou
                               reinterpret_cast<const std::uint16_t*>(line(1, r)),
                               reinterpret_cast<const std::uint16_t*>(line(2, r)), w, out);
     }
+#ifdef __SSE2__
+    _mm_sfence();
+#endif
     return true;
 }
 
