@@ -186,9 +186,9 @@ std::int32_t AsyncVexilo::OnInitiateAsyncIO(void* block)
             const double rate = ReadField<double>(block, kBlockRate);
             sequential = previous != std::numeric_limits<std::int64_t>::min() && frame == previous + 1 &&
                          rate > 0.0 && !IsFastScrub(ReadField<std::uint32_t>(block, kBlockRenderIntent), rate);
-            if (sequential)
-                CheckReadAheadKept(frame);
-            else
+            if (sequential && DroppedFromCache(frame))
+                ShortenReadAhead(frame);
+            else if (!sequential)
                 mReadAheadFrom.store(-1);
         }
         if (mDecodeQueue->Enqueue(std::move(request)) < 0)
@@ -220,25 +220,36 @@ bool AsyncVexilo::IsLongGOPFile(const std::shared_ptr<MediaFileDescriptor>& file
     return longGOP;
 }
 
-void AsyncVexilo::CheckReadAheadKept(std::int64_t frame)
+bool AsyncVexilo::DroppedFromCache(std::int64_t frame) const
 {
     const std::int64_t from = mReadAheadFrom.load();
     // Frames asked for ahead at least kShortReadAheadFrames frames ago: their
     // read has long been promised them.
-    if (mShortReadAhead.load() || from < 0 || frame < from || frame > mReadAheadTo.load() - kShortReadAheadFrames)
-        return;
+    const std::int64_t settled = mReadAheadTo.load() - kShortReadAheadFrames;
+    if (from < 0 || frame < from || frame > settled)
+        return false;
     const ParentMediaContainerPtr container = mDecoderState->GetParentMediaContainer();
     const std::shared_ptr<EssenceDescriptor> essence = container ? container->GetEssenceDescriptor() : nullptr;
     const MediaSegmentPtr segment = container ? container->SegmentForFrame(frame) : nullptr;
     const MediaFileDescriptorPtr file = segment ? segment->GetPrimary() : nullptr;
-    if (!essence || !file ||
-        GOPDecoder::FrameReadStatus(*file, mDecoderState->GetCacheImporterID(), essence->mPixelFormat, frame) !=
-            kGOPDone)
+    if (!essence || !file)
+        return false;
+    const auto status = [&](std::int64_t at) {
+        return GOPDecoder::FrameReadStatus(*file, mDecoderState->GetCacheImporterID(), essence->mPixelFormat, at);
+    };
+    // Reads that have not come yet (they wait behind the decodes) leave the
+    // later frames asked for ahead unread too; a cache that dropped the frame
+    // still holds or awaits the frames filed after it.
+    return status(frame) == kGOPDone && status(settled) != kGOPDone;
+}
+
+void AsyncVexilo::ShortenReadAhead(std::int64_t frame)
+{
+    if (mShortReadAhead.exchange(true))
         return;
     VEXILO_TRACE(kTraceAsyncDecodeRequest, 6) << "Frame " << frame
                                               << " read ahead left the frame cache unused; reading ahead "
                                               << kShortReadAheadFrames << " frames from now on" << TraceEnd;
-    mShortReadAhead.store(true);
 }
 
 void AsyncVexilo::ReadAhead(std::int64_t frame, const void* format, std::uint32_t width, std::uint32_t height)
@@ -323,8 +334,15 @@ std::int32_t AsyncVexilo::OnGetCachedFrame(void* record)
                                : LookupCachedFrame(mDecoderState->GetCacheImporterID(), ClampFrame(time), f.width,
                                                    f.height, f.code == kPixelFormatBad ? 0 : f.code);
     if (!found) {
-        if (!IsStreamCode(f.code))
-            CheckReadAheadKept(ClampFrame(time));
+        // A frame decoded ahead that the cache dropped before the host took it
+        // is decoded again now, not once the host gives up waiting and asks
+        // again.
+        const std::int64_t frame = ClampFrame(time);
+        if (!IsStreamCode(f.code) && mDecodeQueue && DroppedFromCache(frame)) {
+            ShortenReadAhead(frame);
+            mDecodeQueue->Enqueue(std::make_shared<GOPDecodeRequest>(
+                mIOExecutor, MakeFrameIdentifier(time, format), frame, f.width, f.height, mDecoderState));
+        }
         return kNotCached;
     }
     WriteField<void*>(result, 0, found.Release());

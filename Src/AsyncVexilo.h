@@ -63,12 +63,13 @@ private:
     // with the identifier the host's own request of that frame will have, so the
     // queue takes the two for one.
     void ReadAhead(std::int64_t frame, const void* format, std::uint32_t width, std::uint32_t height);
-    // In sequential play, when the host asks for FRAME or looks for it in the
-    // cache in vain: a frame that an earlier read-ahead covered, some time ago,
-    // and that is neither cached nor being read left the cache unused; the
-    // read-ahead then keeps to kShortReadAheadFrames and one GOP a read for the
-    // rest of the object's life.
-    void CheckReadAheadKept(std::int64_t frame);
+    // Whether FRAME, which the read-ahead of this run of sequential play covered
+    // some time ago, is neither cached nor being read while later frames read
+    // ahead are: the host's frame cache dropped it unused.
+    bool DroppedFromCache(std::int64_t frame) const;
+    // After such a drop: the read-ahead keeps to kShortReadAheadFrames and one
+    // GOP a read for the rest of the object's life.
+    void ShortenReadAhead(std::int64_t frame);
     // The file's long-GOP flag, kept for the file asked for last: reading it
     // from the file waits for the file's lock, which the read of a GOP holds
     // while it runs, and the flag does not change while the file is open.
