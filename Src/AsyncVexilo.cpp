@@ -8,6 +8,7 @@
 #include "brellcore/utility/Murmur3Mixer.h"
 #include "cards/ParentMediaContainer.h"
 #include "decode/DecoderStateMXF.h"
+#include "decode/GOPDecoder.h"
 #include "decode/HostFrames.h"
 #include "decode/HostRawCache.h"
 #include "essence/EssenceDescriptor.h"
@@ -169,7 +170,7 @@ std::int32_t AsyncVexilo::OnInitiateAsyncIO(void* block)
         }
         const TVL::DecodeIdentifier identifier = MakeFrameIdentifier(time, format);
         std::shared_ptr<TVL::IdentifiedDecodeRequest> request;
-        const bool longGOP = file->GetVideoInfo().mLongGOP && !IsStreamCode(f.code);
+        const bool longGOP = !IsStreamCode(f.code) && IsLongGOPFile(file);
         if (longGOP) {
             VEXILO_TRACE(kTraceAsyncDecodeRequest, 6) << "GOP decode.  Frame requested: " << frame << TraceEnd;
             request = std::make_shared<GOPDecodeRequest>(mIOExecutor, identifier, frame, f.width, f.height,
@@ -178,16 +179,22 @@ std::int32_t AsyncVexilo::OnInitiateAsyncIO(void* block)
             request = std::make_shared<FrameDecodeRequest>(mIOExecutor, identifier, frame, f.width, f.height, f.code,
                                                            mDecoderState, std::move(packetReader));
         }
-        if (mDecodeQueue->Enqueue(std::move(request)) < 0)
-            return kRefused;
+        // Forward play at normal speed, one frame after the other.
+        bool sequential = false;
         if (longGOP) {
-            // Forward play at normal speed, one frame after the other.
             const std::int64_t previous = mLastFrame.exchange(frame);
             const double rate = ReadField<double>(block, kBlockRate);
-            if (previous != std::numeric_limits<std::int64_t>::min() && frame == previous + 1 && rate > 0.0 &&
-                !IsFastScrub(ReadField<std::uint32_t>(block, kBlockRenderIntent), rate))
-                ReadAhead(frame, format, f.width, f.height);
+            sequential = previous != std::numeric_limits<std::int64_t>::min() && frame == previous + 1 &&
+                         rate > 0.0 && !IsFastScrub(ReadField<std::uint32_t>(block, kBlockRenderIntent), rate);
+            if (sequential && DroppedFromCache(frame))
+                ShortenReadAhead(frame);
+            else if (!sequential)
+                mReadAheadFrom.store(-1);
         }
+        if (mDecodeQueue->Enqueue(std::move(request)) < 0)
+            return kRefused;
+        if (sequential)
+            ReadAhead(frame, format, f.width, f.height);
         return 0;
     } catch (const std::exception& e) {
         VEXILO_TRACE(kTraceAsyncDecodeRequest, 5)
@@ -199,13 +206,61 @@ std::int32_t AsyncVexilo::OnInitiateAsyncIO(void* block)
     return kRefused;
 }
 
+bool AsyncVexilo::IsLongGOPFile(const std::shared_ptr<MediaFileDescriptor>& file)
+{
+    {
+        std::lock_guard<std::mutex> lock(mLongGOPLock);
+        if (file == mLongGOPFile)
+            return mLongGOPFlag;
+    }
+    const bool longGOP = file->GetVideoInfo().mLongGOP;
+    std::lock_guard<std::mutex> lock(mLongGOPLock);
+    mLongGOPFile = file;
+    mLongGOPFlag = longGOP;
+    return longGOP;
+}
+
+bool AsyncVexilo::DroppedFromCache(std::int64_t frame) const
+{
+    const std::int64_t from = mReadAheadFrom.load();
+    // Frames asked for ahead at least kShortReadAheadFrames frames ago: their
+    // read has long been promised them.
+    const std::int64_t settled = mReadAheadTo.load() - kShortReadAheadFrames;
+    if (from < 0 || frame < from || frame > settled)
+        return false;
+    const ParentMediaContainerPtr container = mDecoderState->GetParentMediaContainer();
+    const std::shared_ptr<EssenceDescriptor> essence = container ? container->GetEssenceDescriptor() : nullptr;
+    const MediaSegmentPtr segment = container ? container->SegmentForFrame(frame) : nullptr;
+    const MediaFileDescriptorPtr file = segment ? segment->GetPrimary() : nullptr;
+    if (!essence || !file)
+        return false;
+    const auto status = [&](std::int64_t at) {
+        return GOPDecoder::FrameReadStatus(*file, mDecoderState->GetCacheImporterID(), essence->mPixelFormat, at);
+    };
+    // Reads that have not come yet (they wait behind the decodes) leave the
+    // later frames asked for ahead unread too; a cache that dropped the frame
+    // still holds or awaits the frames filed after it.
+    return status(frame) == kGOPDone && status(settled) != kGOPDone;
+}
+
+void AsyncVexilo::ShortenReadAhead(std::int64_t frame)
+{
+    if (mShortReadAhead.exchange(true))
+        return;
+    VEXILO_TRACE(kTraceAsyncDecodeRequest, 6) << "Frame " << frame
+                                              << " read ahead left the frame cache unused; reading ahead "
+                                              << kShortReadAheadFrames << " frames from now on" << TraceEnd;
+}
+
 void AsyncVexilo::ReadAhead(std::int64_t frame, const void* format, std::uint32_t width, std::uint32_t height)
 {
     const ParentMediaContainerPtr container = mDecoderState->GetParentMediaContainer();
     const std::int64_t ticks = mDecoderState->GetTicksPerFrame();
     if (mReadAheadFrames <= 0 || !container || ticks <= 0)
         return;
-    const std::int64_t ahead = frame + mReadAheadFrames;
+    const bool shortReadAhead = mShortReadAhead.load();
+    const std::int64_t ahead =
+        frame + (shortReadAhead ? std::min(mReadAheadFrames, kShortReadAheadFrames) : mReadAheadFrames);
     if (ahead >= container->GetDuration())
         return;
     // Within the file of the frame asked for: another file of the clip is opened
@@ -219,10 +274,25 @@ void AsyncVexilo::ReadAhead(std::int64_t frame, const void* format, std::uint32_
                                         : container->GetSegments().size() == 1 ? container->GetDuration() : 0;
     if (ahead >= segmentEnd)
         return;
+    // A frame that a GOP read already promised, or that the cache holds, needs
+    // no request: most frames of forward play find the GOP read ahead for them
+    // on its way, and a request that ends at once still costs its turn.
+    const MediaFileDescriptorPtr file = segment->GetPrimary();
+    const std::shared_ptr<EssenceDescriptor> essence = container->GetEssenceDescriptor();
+    if (!file || !essence)
+        return;
+    std::int64_t expected = -1;
+    mReadAheadFrom.compare_exchange_strong(expected, ahead);
+    mReadAheadTo.store(ahead);
+    const std::uint32_t status =
+        GOPDecoder::FrameReadStatus(*file, mDecoderState->GetCacheImporterID(), essence->mPixelFormat, ahead);
+    if (status == kGOPFrameInFlight || status == kGOPNothingToDo)
+        return;
     VEXILO_TRACE(kTraceAsyncDecodeRequest, 8) << "Read ahead: frame " << ahead << TraceEnd;
     const TVL::DecodeIdentifier identifier = MakeFrameIdentifier(ahead * ticks, format);
-    mDecodeQueue->Enqueue(
-        std::make_shared<GOPDecodeRequest>(mIOExecutor, identifier, ahead, width, height, mDecoderState));
+    auto request = std::make_shared<GOPDecodeRequest>(mIOExecutor, identifier, ahead, width, height, mDecoderState);
+    request->SetGOPsToRead(shortReadAhead ? 1 : kReadAheadGOPs);
+    mDecodeQueue->Enqueue(std::move(request));
 }
 
 std::int32_t AsyncVexilo::OnCancelAsyncIO(void* block)
@@ -263,8 +333,18 @@ std::int32_t AsyncVexilo::OnGetCachedFrame(void* record)
                                ? LookupBufferByKey(FrameIdentifierText(MakeFrameIdentifier(time, format)))
                                : LookupCachedFrame(mDecoderState->GetCacheImporterID(), ClampFrame(time), f.width,
                                                    f.height, f.code == kPixelFormatBad ? 0 : f.code);
-    if (!found)
+    if (!found) {
+        // A frame decoded ahead that the cache dropped before the host took it
+        // is decoded again now, not once the host gives up waiting and asks
+        // again.
+        const std::int64_t frame = ClampFrame(time);
+        if (!IsStreamCode(f.code) && mDecodeQueue && DroppedFromCache(frame)) {
+            ShortenReadAhead(frame);
+            mDecodeQueue->Enqueue(std::make_shared<GOPDecodeRequest>(
+                mIOExecutor, MakeFrameIdentifier(time, format), frame, f.width, f.height, mDecoderState));
+        }
         return kNotCached;
+    }
     WriteField<void*>(result, 0, found.Release());
     return 0;
 }

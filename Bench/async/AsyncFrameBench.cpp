@@ -3,7 +3,9 @@
 // queue's 4 workers), against the synchronous frame request one at a time and
 // against libavcodec with 4 threads on the same video packets; and what 1,000
 // requests cancelled while they run leave behind. The long file (20 minutes) is
-// written with ffmpeg into the benchmarks' cache folder when it is missing.
+// written with ffmpeg into the benchmarks' cache folder when it is missing. The
+// pictures each path gives its codecs per frame delivered tell the pictures
+// decoded twice (a GOP's key frame decoded again by the read after it).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 
@@ -26,6 +28,7 @@ extern "C" {
 #include "BenchTiming.h"
 #include "LongMxfFile.h"
 #include "Lumvex/VrastBuffer.h"
+#include "Quenza/StreamDecoder.h"
 #include "Tevlon/DecodeRequest.h"
 #include "Tolvar/AsyncFileReader.h"
 #include "commands/AsyncFrames.h"
@@ -137,19 +140,24 @@ void BM_SequentialAsyncAgainstSyncAndLibav(benchmark::State& state)
         return;
     }
     double syncRate = 0, asyncRate = 0, libavRate = 0;
+    std::uint64_t syncPictures = 0, asyncPictures = 0;
     bool allCame = true;
     for (auto _ : state) {
         for (int pass = 0; pass < 3; ++pass) {
             {
                 ResetFrameCache();
                 Clip clip(file);
+                const std::uint64_t before = Quenza::StreamDecoder::PicturesDecoded();
                 const BenchClock::time_point start = BenchClock::now();
                 for (std::int64_t i = 0; i < kFrames; ++i)
                     clip.Frame(i);
                 syncRate = std::max(syncRate, kFrames / SecondsSince(start));
+                syncPictures += Quenza::StreamDecoder::PicturesDecoded() - before;
             }
             bool came = false;
+            const std::uint64_t before = Quenza::StreamDecoder::PicturesDecoded();
             asyncRate = std::max(asyncRate, AsyncRate(file, kFrames, came));
+            asyncPictures += Quenza::StreamDecoder::PicturesDecoded() - before;
             allCame = allCame && came;
             libavRate = std::max(libavRate, LibavRate(file, kFrames, 4));
         }
@@ -161,6 +169,8 @@ void BM_SequentialAsyncAgainstSyncAndLibav(benchmark::State& state)
     state.counters["libav4_frames_per_s"] = libavRate;
     state.counters["async_over_sync"] = asyncRate / syncRate;
     state.counters["async_over_libav4"] = asyncRate / libavRate;
+    state.counters["sync_pictures_per_frame"] = static_cast<double>(syncPictures) / (3 * kFrames);
+    state.counters["async_pictures_per_frame"] = static_cast<double>(asyncPictures) / (3 * kFrames);
 }
 BENCHMARK(BM_SequentialAsyncAgainstSyncAndLibav)->Iterations(1)->Unit(benchmark::kMillisecond);
 

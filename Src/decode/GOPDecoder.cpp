@@ -50,12 +50,18 @@ bool GOPDecoder::IsFrameCached(std::int64_t frame) const { return static_cast<bo
 
 std::uint32_t GOPDecoder::FrameReadStatus(std::int64_t frame) const
 {
+    return FrameReadStatus(*mMediaFile, mCacheImporterID, mEssenceDescriptor->mPixelFormat, frame);
+}
+
+std::uint32_t GOPDecoder::FrameReadStatus(MediaFileDescriptor& file, std::uint32_t cacheImporterID,
+                                          std::uint32_t pixelFormat, std::int64_t frame)
+{
     {
-        RecursiveMutexLock lock(mGOPLock, "FrameReadStatus checking for frames in process");
-        if (mOutstandingFrameRequests.count(frame) != 0)
+        RecursiveMutexLock lock(file.GetGOPLock(), "FrameReadStatus checking for frames in process");
+        if (file.OutstandingFrameRequests().count(frame) != 0)
             return kGOPFrameInFlight;
     }
-    return IsFrameCached(frame) ? kGOPNothingToDo : kGOPDone;
+    return LookupCachedFrame(cacheImporterID, frame, 0, 0, pixelFormat) ? kGOPNothingToDo : kGOPDone;
 }
 
 FrameBufferRef GOPDecoder::MakePictureBuffer(std::uint32_t height, bool cleared) const

@@ -57,10 +57,21 @@ public:
     GOPDecoder& operator=(const GOPDecoder&) = delete;
 
     std::uint32_t ReadGOP(std::int64_t frame, bool skipLeadingBFrames);
+    // Whole GOPs a read takes from the frame's GOP on (1 by default): a read of
+    // short GOPs goes on into the GOPs after it while they fit in one read, so
+    // that one codec decodes them in a row, each picture once, where separate
+    // reads decode each GOP's first key frame twice (the read before needs it
+    // for the open GOP's leading B pictures).
+    void SetGOPsToRead(std::int32_t gops) { mGOPsToRead = gops > 1 ? gops : 1; }
     // What a read of the frame would find before it takes the file's lock:
     // kGOPFrameInFlight when another decoder of the file reads or decodes it,
     // kGOPNothingToDo when it is cached, kGOPDone when it still has to be read.
     std::uint32_t FrameReadStatus(std::int64_t frame) const;
+    // The same for any frame of a file whose frames the cache files under the
+    // importer identifier in that picture format. Takes the file's GOP lock,
+    // never its lock, which a read of another GOP holds for as long as it runs.
+    static std::uint32_t FrameReadStatus(MediaFileDescriptor& file, std::uint32_t cacheImporterID,
+                                         std::uint32_t pixelFormat, std::int64_t frame);
     std::uint32_t ReadGOPForProxy(std::int64_t frame);
     std::uint32_t DecodeGOP();
     // From any thread: the requested frame is no longer wanted. A GOP some
@@ -134,6 +145,9 @@ private:
     bool mDecodeToFullRange = false;
     std::int64_t mGOPStart = 0;
     std::uint32_t mGOPLength = 0;
+    std::int32_t mGOPsToRead = 1;
+    // The file's video duration when the last read began.
+    std::int64_t mVideoDuration = 0;
     // Table positions (stored order) of the units that open a GOP of the buffer
     // (with an MPEG-2 GOP header, or the buffer's first): as many pictures are
     // stored before a GOP as are shown before it, so each GOP's pictures count

@@ -118,8 +118,7 @@ std::uint32_t GOPDecoder::DecodePictures()
     if (!mDecoder->FindSequenceHeader() || !mDecoder->ProcessSequenceHeader())
         return kGOPNotDecoded;
 
-    const VideoInfo video = mMediaFile->GetVideoInfo();
-    const std::int64_t fileEnd = static_cast<std::int64_t>(mMediaFile->GetStartFrame()) + video.mDuration;
+    const std::int64_t fileEnd = static_cast<std::int64_t>(mMediaFile->GetStartFrame()) + mVideoDuration;
     std::uint32_t result = kGOPNotDecoded;
     std::int32_t gopCount = 0;
     std::int64_t lastFrame = 0;

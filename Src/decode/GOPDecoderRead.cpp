@@ -119,6 +119,9 @@ std::uint32_t GOPDecoder::ReadGOP(std::int64_t frame, bool skipLeadingBFrames)
         return kGOPNothingToDo;
 
     RecursiveMutexLock fileLock(mMediaFile->GetLock(), "GOPDecoder::ReadGOP");
+    // Taken now, under the lock this read holds anyway: the decode, which may
+    // run on another thread while another read holds the lock, needs no turn.
+    mVideoDuration = mMediaFile->GetVideoInfo().mDuration;
     {
         RecursiveMutexLock lock(mGOPLock, "ReadGOP checking for frames in process");
         if (mOutstandingFrameRequests.count(frame) != 0) {
@@ -310,7 +313,13 @@ std::uint32_t GOPDecoder::ReadUnits(MXF::SDK::MXFIO::ElementReader& reader, std:
             }
         }
 
-        if (appended && c.secondKeyFrameSeen && (isPFrame || c.keyFrames >= 3)) {
+        // The GOPs this read takes: more than one only while they fit in one read.
+        const std::uint32_t gops =
+            mGOPsToRead > 1 && mGOPLength > 1 &&
+                    static_cast<std::int64_t>(mGOPLength) * mGOPsToRead + 1 <= kLongestRead
+                ? static_cast<std::uint32_t>(mGOPsToRead)
+                : 1;
+        if (appended && c.keyFrames > gops && (isPFrame || c.keyFrames >= gops + 2)) {
             const std::int32_t count = mFramesToProcess.load();
             const bool intraRun = mGOPLength == 1 && isKeyFrame && (c.previousFlags & kKeyFrameFlags) == kKeyFrameFlags;
             bool stop;

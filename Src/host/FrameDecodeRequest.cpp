@@ -116,8 +116,8 @@ void FrameDecodeRequest::Complete(std::int32_t result)
         completion(result);
 }
 
-bool FrameDecodeRequest::FindFile(std::shared_ptr<MediaFileDescriptor>& file,
-                                  std::shared_ptr<EssenceDescriptor>& essence) const
+bool FrameDecodeRequest::FindFileObjects(std::shared_ptr<MediaFileDescriptor>& file,
+                                         std::shared_ptr<EssenceDescriptor>& essence) const
 {
     const ParentMediaContainerPtr container = mDecoderState ? mDecoderState->GetParentMediaContainer() : nullptr;
     if (!container)
@@ -125,7 +125,13 @@ bool FrameDecodeRequest::FindFile(std::shared_ptr<MediaFileDescriptor>& file,
     const MediaSegmentPtr segment = container->SegmentForFrame(mFrame);
     file = segment ? segment->GetPrimary() : nullptr;
     essence = container->GetEssenceDescriptor();
-    if (!file || !essence)
+    return file && essence;
+}
+
+bool FrameDecodeRequest::FindFile(std::shared_ptr<MediaFileDescriptor>& file,
+                                  std::shared_ptr<EssenceDescriptor>& essence) const
+{
+    if (!FindFileObjects(file, essence))
         return false;
     // A quieted file is opened again, as the synchronous reads do.
     return file->IsOpen() || file->OpenFile();

@@ -68,6 +68,9 @@ public:
 protected:
     // The clip's file of the frame and its essence descriptor, opened; false without.
     bool FindFile(std::shared_ptr<MediaFileDescriptor>& file, std::shared_ptr<EssenceDescriptor>& essence) const;
+    // The same without opening the file (nor taking its lock).
+    bool FindFileObjects(std::shared_ptr<MediaFileDescriptor>& file,
+                         std::shared_ptr<EssenceDescriptor>& essence) const;
     // Keeps the queue's completion; Complete calls it once, later calls do nothing.
     void SetCompletion(IOCompletion completion);
     void Complete(std::int32_t result);

@@ -33,19 +33,24 @@ std::int32_t GOPDecodeRequest::InitiateIO(IOCompletion completion)
     try {
         std::shared_ptr<MediaFileDescriptor> file;
         std::shared_ptr<EssenceDescriptor> essence;
+        if (!FindFileObjects(file, essence))
+            return kRequestNotLocated;
+        // A frame that another request's decoder already reads, or that is in the
+        // cache, needs no turn on the serial read executor: the request ends here
+        // as its read would have ended it, without waiting for the file's lock,
+        // which the read of another GOP holds while it runs. The growing file of
+        // one frame, whose frame 0 gets its placeholder from the read, is asked
+        // only for that frame.
+        const std::uint32_t cacheImporterID = mDecoderState->GetCacheImporterID();
+        const std::uint32_t status = GOPDecoder::FrameReadStatus(*file, cacheImporterID, essence->mPixelFormat, mFrame);
+        if ((status == kGOPFrameInFlight || status == kGOPNothingToDo) &&
+            !(mFrame == 0 && file->IsGrowing() && file->GetVideoInfo().mDuration == 1))
+            return kRequestNothingToDo;
         if (!FindFile(file, essence))
             return kRequestNotLocated;
         const std::uint32_t size[2] = {mWidth, mHeight};
-        auto decoder =
-            std::make_shared<GOPDecoder>(essence, mDecoderState->GetCacheImporterID(), file, size, false);
-        // A frame that another request's decoder already reads, or that is in the
-        // cache, needs no turn on the serial read executor: the request ends here
-        // as its read would have ended it. A growing file of one frame still gets
-        // its placeholder from the read.
-        const std::uint32_t status = decoder->FrameReadStatus(mFrame);
-        if ((status == kGOPFrameInFlight || status == kGOPNothingToDo) &&
-            !(file->IsGrowing() && file->GetVideoInfo().mDuration == 1))
-            return kRequestNothingToDo;
+        auto decoder = std::make_shared<GOPDecoder>(essence, cacheImporterID, file, size, false);
+        decoder->SetGOPsToRead(mGOPsToRead);
         {
             std::lock_guard<std::mutex> lock(mDecoderLock);
             mGOPDecoder = std::move(decoder);

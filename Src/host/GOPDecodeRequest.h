@@ -27,6 +27,10 @@ public:
     std::int32_t CancelIO() override;
     std::int32_t CancelDuringCPUProcessing() override;
 
+    // Whole GOPs the request's read takes (GOPDecoder::SetGOPsToRead); set
+    // before the request is queued.
+    void SetGOPsToRead(std::int32_t gops) { mGOPsToRead = gops; }
+
 private:
     void ReadGOP();
     std::shared_ptr<GOPDecoder> Decoder() const;
@@ -34,6 +38,7 @@ private:
     mutable std::mutex mDecoderLock;
     std::shared_ptr<GOPDecoder> mGOPDecoder;
     std::shared_ptr<MediaFileDescriptor> mFile;
+    std::int32_t mGOPsToRead = 1;
 };
 
 }  // namespace Vexilo

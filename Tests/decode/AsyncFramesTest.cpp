@@ -95,6 +95,7 @@ struct SameFramesCase {
     std::int64_t frames;
     int threads;
     double cancelRate;
+    const char* readAhead;  // the read-ahead setting; null for the default
 };
 
 class AsyncImporterFrames : public AsyncImporterTest, public ::testing::WithParamInterface<SameFramesCase> {};
@@ -110,22 +111,29 @@ TEST_P(AsyncImporterFrames, EqualTheSynchronousFrames)
     }
     mHost->FrameCache().Reset();
     mHost->FrameCache().SetCapacity(4096);
+    if (GetParam().readAhead)
+        brellcore::debug::DebugDatabase::Instance().SetEntry("Vexilo.AsyncReadAheadFrames", GetParam().readAhead);
     AsyncSession async(*mHost, session.Importer());
     ASSERT_TRUE(async.Ok()) << async.CreateAnswer();
     EXPECT_EQ(AsyncMD5s(session, async, GetParam().pixFmt, GetParam().threads, GetParam().cancelRate, GetParam().frames),
               expected);
+    brellcore::debug::DebugDatabase::Instance().RemoveEntry("Vexilo.AsyncReadAheadFrames");
 }
 
+// A read-ahead of 4 frames within the 25-frame file makes the read ahead of
+// the second GOP take the third as well, in one buffer.
 const SameFramesCase kSameFrames[] = {
-    {kLongGOP, "yuv420p", 25, 1, 0.0},
-    {kLongGOP, "yuv420p", 25, 16, 0.4},
-    {kIntra, "yuv422p", 12, 1, 0.0},
-    {kIntra, "yuv422p", 12, 16, 0.4},
+    {kLongGOP, "yuv420p", 25, 1, 0.0, nullptr},
+    {kLongGOP, "yuv420p", 25, 16, 0.4, nullptr},
+    {kLongGOP, "yuv420p", 25, 1, 0.0, "4"},
+    {kIntra, "yuv422p", 12, 1, 0.0, nullptr},
+    {kIntra, "yuv422p", 12, 16, 0.4, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Media, AsyncImporterFrames, ::testing::ValuesIn(kSameFrames), [](const auto& info) {
     return std::string(info.param.file == std::string(kLongGOP) ? "LongGOP" : "Intra") +
-           (info.param.threads > 1 ? "SixteenThreadsWithCancels" : "InOrder");
+           (info.param.threads > 1 ? "SixteenThreadsWithCancels" : "InOrder") +
+           (info.param.readAhead ? "ReadingAhead" : "");
 });
 
 TEST_F(AsyncImporterTest, SelectorsAnswerAsTheProtocolSays)

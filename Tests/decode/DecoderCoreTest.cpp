@@ -308,6 +308,39 @@ TEST_F(DecoderCoreTest, PassThroughIsBoundedByTheFrameBuffer)
     EXPECT_EQ(mControl.made, 0);
 }
 
+// A read told to take two GOPs goes on through the GOP after the frame's (here
+// to the end of the 25-frame file) and files all of their frames; one GOP a read
+// stops after the next GOP's key frame and its leading B pictures.
+TEST_F(DecoderCoreTest, ReadOfTwoGOPsPromisesAndFilesBoth)
+{
+    Describe(kLongGOP);
+    const Vexilo::MediaFileDescriptorPtr file = mImporter->GetContainer()->GetPrimaryDescriptor();
+    const std::shared_ptr<Vexilo::EssenceDescriptor> essence = mImporter->GetContainer()->GetEssenceDescriptor();
+    const std::uint32_t size[2] = {320, 240};
+    struct Case {
+        std::int32_t gops;
+        std::int64_t lastPromised;
+    };
+    for (const Case c : {Case{1, 12}, Case{2, 24}}) {
+        SCOPED_TRACE(c.gops);
+        Cache().Reset();
+        Cache().Offer();
+        Vexilo::GOPDecoder decoder(essence, kImporterID, file, size, false);
+        decoder.SetGOPsToRead(c.gops);
+        ASSERT_EQ(decoder.ReadGOP(3, true), Vexilo::kGOPDone);
+        std::vector<std::int64_t> promised = decoder.FramesInGOP();
+        std::sort(promised.begin(), promised.end());
+        std::vector<std::int64_t> expected;
+        for (std::int64_t f = 0; f <= c.lastPromised; ++f)
+            expected.push_back(f);
+        EXPECT_EQ(promised, expected);
+        EXPECT_EQ(decoder.DecodeGOP(), Vexilo::kGOPDone);
+        for (const std::int64_t f : expected)
+            EXPECT_TRUE(Cache().HoldsFrame(kImporterID, f)) << f;
+        EXPECT_TRUE(file->OutstandingFrameRequests().empty());
+    }
+}
+
 // Cancelling the frame of a GOP read does not give the GOP up while a
 // synchronous caller waits for another of its frames: that caller's gate opens
 // with its frame in the cache. Without a waiter the whole GOP goes.

@@ -15,6 +15,6 @@ constexpr const char* kSettingDisableXYZ = "Vexilo.DisableXYZ";                 
 constexpr const char* kSettingForcePartitionScannerRefreshes = "Vexilo.ForcePartitionScannerRefreshes";  // bool, false
 constexpr const char* kSettingDumpFullTable = "MXFDumpFullTableToConsole";              // bool, false
 constexpr const char* kSettingPatchGOP = "DecodeErrors.MXF.PatchGOP";                   // bool, true
-constexpr const char* kSettingAsyncReadAheadFrames = "Vexilo.AsyncReadAheadFrames";     // int frames, 24
+constexpr const char* kSettingAsyncReadAheadFrames = "Vexilo.AsyncReadAheadFrames";     // int frames, 72
 
 }  // namespace Vexilo
