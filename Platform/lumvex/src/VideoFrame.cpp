@@ -29,10 +29,10 @@ std::size_t BlockCapacity(std::size_t bytes) { return (bytes + kRowAlignment - 1
 // size: a clip's pictures come and go in one size, and aligned allocations of
 // that size cost more than the decode work of a small picture (fresh memory
 // from the system faults in page by page on its first writes). A cache emptied
-// at once gives back a GOP's worth of pictures and more; the pool keeps a few
-// GOPs of them, within a byte bound, so that memory given back by a cache
+// at once, or a read-ahead of several GOPs, gives back many pictures; the pool keeps
+// a few GOPs of them, within a byte bound, so that memory given back by a cache
 // beyond that stays given back.
-constexpr std::size_t kMaxPooledBlocks = 32;
+constexpr std::size_t kMaxPooledBlocks = 128;
 constexpr std::size_t kMaxPooledBytes = std::size_t{64} << 20;
 
 struct BlockPool {
