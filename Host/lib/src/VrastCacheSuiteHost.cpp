@@ -1,5 +1,6 @@
 #include "testhost/VrastCacheSuiteHost.h"
 
+#include <functional>
 #include <vector>
 
 #include "Lumvex/VrastBuffer.h"
@@ -58,6 +59,17 @@ VrastCacheSuiteHost::Key VrastCacheSuiteHost::RawKey(std::uint32_t importerID, s
 }
 
 VrastCacheSuiteHost::Key VrastCacheSuiteHost::TextKey(const char* key) { return Key{kTextKey, 0, 0, 0, key}; }
+
+std::size_t VrastCacheSuiteHost::KeyHash::operator()(const Key& key) const
+{
+    std::uint64_t h = static_cast<std::uint64_t>(std::get<0>(key));
+    h = h * 0x9E3779B97F4A7C15ull + std::get<1>(key);
+    h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(std::get<2>(key));
+    h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(std::get<3>(key));
+    if (!std::get<4>(key).empty())
+        h = h * 0x9E3779B97F4A7C15ull + std::hash<std::string>()(std::get<4>(key));
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
 
 void VrastCacheSuiteHost::SetCapacity(std::size_t entries)
 {

@@ -2,10 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
-#include <map>
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include "hostsdk/VrastCacheSuite.h"
 
@@ -55,6 +55,11 @@ private:
         hostsdk::VrastHandle buffer;
         std::list<Key>::iterator recent;
     };
+    // Frames are filed and looked up from several threads at once, every frame
+    // of play: a hashed lookup keeps the time under the lock short.
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
 
     VrastCacheSuiteHost() = default;
     static Key FrameKey(std::uint32_t importerID, std::int32_t stream, std::int32_t frameNumber);
@@ -82,7 +87,7 @@ private:
 
     mutable std::mutex mMutex;
     std::size_t mCapacity = kDefaultCapacity;
-    std::map<Key, Entry> mEntries;
+    std::unordered_map<Key, Entry, KeyHash> mEntries;
     std::list<Key> mRecent;  // most recently used first
     Statistics mStats;
 };
