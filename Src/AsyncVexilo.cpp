@@ -158,8 +158,7 @@ std::int32_t AsyncVexilo::OnInitiateAsyncIO(void* block)
         const std::int64_t frame = ClampFrame(time);
         VEXILO_TRACE(kTraceAsyncVexilo, 8) << "OnInitiateAsyncIO(), frame: " << frame << TraceEnd;
         const ParentMediaContainerPtr container = mDecoderState->GetParentMediaContainer();
-        const MediaSegmentPtr segment = container ? container->SegmentForFrame(frame) : nullptr;
-        const MediaFileDescriptorPtr file = segment ? segment->GetPrimary() : nullptr;
+        const MediaFileDescriptorPtr file = container ? container->FileForFrame(frame) : nullptr;
         if (!file)
             return kRefused;
         std::shared_ptr<PacketStreamReader> packetReader;
@@ -230,8 +229,7 @@ bool AsyncVexilo::DroppedFromCache(std::int64_t frame) const
         return false;
     const ParentMediaContainerPtr container = mDecoderState->GetParentMediaContainer();
     const std::shared_ptr<EssenceDescriptor> essence = container ? container->GetEssenceDescriptor() : nullptr;
-    const MediaSegmentPtr segment = container ? container->SegmentForFrame(frame) : nullptr;
-    const MediaFileDescriptorPtr file = segment ? segment->GetPrimary() : nullptr;
+    const MediaFileDescriptorPtr file = container ? container->FileForFrame(frame) : nullptr;
     if (!essence || !file)
         return false;
     const auto status = [&](std::int64_t at) {

@@ -2,11 +2,7 @@
 // loads it: all of it in a process of its own beside ffmpeg decoding the same
 // track, random one-second reads in process, and the memory the reads keep.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "LongMxfFile.h"
+#include "ToolPeakMemory.h"
 #include "commands/OpenCommand.h"
 #include "hostsdk/FileRecords.h"
 #include "hostsdk/Selectors.h"
@@ -28,8 +25,6 @@
 #include "testhost/TestHost.h"
 #include "testhost/VrastCacheSuiteHost.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,43 +36,6 @@ const fs::path& LongFile()
 }
 
 VexiloHost::TestHost& Host() { return BenchHost(); }
-
-// Seconds one command takes as a process of its own, its output discarded; the
-// peak resident KiB of a command started through vexilo-peak-memory goes to
-// PEAK_KIB. Negative when it did not run or failed.
-double RunSeconds(const std::vector<std::string>& command, long* peakKiB = nullptr)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : command)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    std::string errors;
-    char buffer[256];
-    for (ssize_t n; spawned == 0 && (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        errors.append(buffer, static_cast<std::size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (peakKiB) {
-        const std::size_t at = errors.rfind("peak_kib ");
-        *peakKiB = at == std::string::npos ? -1 : std::stol(errors.substr(at + 9));
-    }
-    return seconds;
-}
 
 // vexilo-host reading and normalising all the audio into its channel buffers
 // and a WAV on /dev/null, beside ffmpeg decoding the same track to floats;
@@ -201,11 +159,7 @@ void BM_MemoryOfReads(benchmark::State& state)
         VexiloHost::CloseClip(Host(), clip.importer);
         VexiloHost::VrastCacheSuiteHost::Instance().Reset();
         peakMB = std::max(peakMB, peak / 1024.0);
-        long toolPeak = -1;
-        RunSeconds({std::string(VEXILO_BIN_DIR) + "/vexilo-peak-memory", std::string(VEXILO_BIN_DIR) + "/vexilo-host",
-                    "audio", LongFile().string(), "--out", "/dev/null"},
-                   &toolPeak);
-        toolPeakMB = toolPeak / 1024.0;
+        toolPeakMB = HostToolPeakMegabytes({"audio", LongFile().string(), "--out", "/dev/null"});
     }
     state.counters["reads_heap_MB"] = peakMB;
     state.counters["tool_peak_MB"] = toolPeakMB;

@@ -110,6 +110,12 @@ void ParentMediaContainer::CloseAll()
         mSegments.front()->CloseFiles();
 }
 
+MediaFileDescriptorPtr ParentMediaContainer::FileForFrame(std::int64_t frame)
+{
+    const MediaSegmentPtr segment = SegmentForFrame(frame);
+    return segment ? segment->GetPrimary() : nullptr;
+}
+
 MediaSegmentPtr ParentMediaContainer::SegmentForFrame(std::int64_t frame)
 {
     if (mSegments.empty())

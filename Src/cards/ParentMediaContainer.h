@@ -40,6 +40,8 @@ public:
     // A frame before the first segment gives the first; a frame in a gap or past
     // the end gives the segment it follows. Empty for an empty list.
     MediaSegmentPtr SegmentForFrame(std::int64_t frame);
+    // The primary file of that segment; empty without one.
+    MediaFileDescriptorPtr FileForFrame(std::int64_t frame);
     // The segment that holds an audio sample position; the position becomes
     // relative to that segment. Outside every segment: the first, unchanged.
     MediaSegmentPtr SegmentForPosition(std::int64_t& position);

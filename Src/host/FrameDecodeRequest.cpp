@@ -122,8 +122,7 @@ bool FrameDecodeRequest::FindFileObjects(std::shared_ptr<MediaFileDescriptor>& f
     const ParentMediaContainerPtr container = mDecoderState ? mDecoderState->GetParentMediaContainer() : nullptr;
     if (!container)
         return false;
-    const MediaSegmentPtr segment = container->SegmentForFrame(mFrame);
-    file = segment ? segment->GetPrimary() : nullptr;
+    file = container->FileForFrame(mFrame);
     essence = container->GetEssenceDescriptor();
     return file && essence;
 }
@@ -131,10 +130,13 @@ bool FrameDecodeRequest::FindFileObjects(std::shared_ptr<MediaFileDescriptor>& f
 bool FrameDecodeRequest::FindFile(std::shared_ptr<MediaFileDescriptor>& file,
                                   std::shared_ptr<EssenceDescriptor>& essence) const
 {
-    if (!FindFileObjects(file, essence))
-        return false;
+    return FindFileObjects(file, essence) && Opened(*file);
+}
+
+bool FrameDecodeRequest::Opened(MediaFileDescriptor& file)
+{
     // A quieted file is opened again, as the synchronous reads do.
-    return file->IsOpen() || file->OpenFile();
+    return file.IsOpen() || file.OpenFile();
 }
 
 std::int32_t FrameDecodeRequest::InitiateIO(IOCompletion completion)

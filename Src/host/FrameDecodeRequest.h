@@ -71,6 +71,8 @@ protected:
     // The same without opening the file (nor taking its lock).
     bool FindFileObjects(std::shared_ptr<MediaFileDescriptor>& file,
                          std::shared_ptr<EssenceDescriptor>& essence) const;
+    // The file, opened again when it was quieted; false when it cannot be.
+    static bool Opened(MediaFileDescriptor& file);
     // Keeps the queue's completion; Complete calls it once, later calls do nothing.
     void SetCompletion(IOCompletion completion);
     void Complete(std::int32_t result);

@@ -46,7 +46,7 @@ std::int32_t GOPDecodeRequest::InitiateIO(IOCompletion completion)
         if ((status == kGOPFrameInFlight || status == kGOPNothingToDo) &&
             !(mFrame == 0 && file->IsGrowing() && file->GetVideoInfo().mDuration == 1))
             return kRequestNothingToDo;
-        if (!FindFile(file, essence))
+        if (!Opened(*file))
             return kRequestNotLocated;
         const std::uint32_t size[2] = {mWidth, mHeight};
         auto decoder = std::make_shared<GOPDecoder>(essence, cacheImporterID, file, size, false);
